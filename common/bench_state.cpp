@@ -1,0 +1,3 @@
+#include "common/bench_state.h"
+
+BenchState benchState;

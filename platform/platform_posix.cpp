@@ -1,0 +1,258 @@
+// POSIX backend: stop signals stand in for WM_QUIT, the monotonic clock for
+// the performance counter, nice values for the scheduling priority, and an
+// Esc byte typed on the controlling terminal for the Escape key.
+#include "platform/platform.h"
+#include "platform/posix_signals.h"
+#include "platform/x86_processor.h"
+
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t pendingStopSignal = 0;
+
+void recordStopSignal(int signalNumber)
+{
+    pendingStopSignal = signalNumber;
+}
+
+const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Escape key: the terminal is put in non-canonical, no-echo mode on the first
+// sample and restored at exit.
+bool terminalPrepared = false;
+bool terminalModeChanged = false;
+termios savedTerminal;
+int16_t escapeState = 0;
+
+void restoreTerminal()
+{
+    if (terminalModeChanged) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        terminalModeChanged = false;
+    }
+}
+
+void prepareTerminal()
+{
+    terminalPrepared = true;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
+        return;
+    }
+    termios raw = savedTerminal;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        terminalModeChanged = true;
+        std::atexit(restoreTerminal);
+    }
+}
+
+sigjmp_buf trialJump;
+
+void leaveTrial(int)
+{
+    siglongjmp(trialJump, 1);
+}
+
+} // namespace
+
+namespace posix_signals {
+
+void installStopHandlers()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = recordStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : stopSignals) {
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+} // namespace posix_signals
+
+namespace platform {
+
+bool createHiddenWindow(void*)
+{
+    return true; // no window system: the stop signals are the queue
+}
+
+bool peekMessage(QueueMessage& message)
+{
+    const int signalNumber = pendingStopSignal;
+    if (signalNumber == 0) {
+        return false;
+    }
+    message.isQuit = true;
+    message.exitCode = 128 + signalNumber;
+    return true;
+}
+
+bool retrieveAndDispatchMessage(int32_t& quitCode)
+{
+    // Only stop signals ever arrive, and each is a quit message.
+    quitCode = 128 + pendingStopSignal;
+    return false;
+}
+
+void waitMessage()
+{
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    for (int signalNumber : stopSignals) {
+        sigaddset(&blocked, signalNumber);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    sigset_t waiting = previous;
+    for (int signalNumber : stopSignals) {
+        sigdelset(&waiting, signalNumber);
+    }
+    while (pendingStopSignal == 0) {
+        sigsuspend(&waiting);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+int64_t readCounter()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t counterFrequency()
+{
+    return 1000000000;
+}
+
+Priority currentPriority()
+{
+    Priority saved;
+    errno = 0;
+    saved.processClass = getpriority(PRIO_PROCESS, 0);
+    return saved;
+}
+
+void raisePriority()
+{
+    // The highest nice level where allowed; refused otherwise, and the step
+    // runs at what it has. Not SCHED_FIFO, whose throttling would take 50 ms
+    // out of every one-second step.
+    setpriority(PRIO_PROCESS, 0, -20);
+}
+
+void restorePriority(const Priority& saved)
+{
+    setpriority(PRIO_PROCESS, 0, saved.processClass);
+}
+
+int16_t escapeKeyState()
+{
+    if (!terminalPrepared) {
+        prepareTerminal();
+    }
+    if (!terminalModeChanged) {
+        return escapeState;
+    }
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
+        unsigned char bytes[64];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            break;
+        }
+        if (std::memchr(bytes, 0x1B, static_cast<size_t>(count)) != nullptr) {
+            escapeState = static_cast<int16_t>(escapeState ^ 1); // a change, as a key press would be
+        }
+    }
+    return escapeState;
+}
+
+bool identificationAvailable()
+{
+    return x86::identificationAvailable();
+}
+
+Registers identify(uint32_t leaf)
+{
+    return x86::identify(leaf);
+}
+
+uint32_t tryInstruction(TrialInstruction instruction)
+{
+    void (*trial)() = instruction == TrialInstruction::Xorps   ? trialXorps
+                      : instruction == TrialInstruction::Xorpd ? trialXorpd
+                                                               : trialUndefined;
+    struct sigaction action, previous;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = leaveTrial;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGILL, &action, &previous);
+    uint32_t code = 0;
+    if (sigsetjmp(trialJump, 1) == 0) {
+        trial();
+    } else {
+        code = illegalInstructionCode;
+    }
+    sigaction(SIGILL, &previous, nullptr);
+    return code;
+}
+
+OsVersion osVersion()
+{
+    OsVersion version;
+    utsname names;
+    if (uname(&names) == 0) {
+        // "6.1.0-13-amd64" reads as 6.1.0; missing parts stay 0.
+        std::sscanf(names.release, "%d.%d.%d", &version.major, &version.minor, &version.build);
+    }
+    return version;
+}
+
+MemoryKb physicalMemoryKb()
+{
+    MemoryKb memory;
+    struct sysinfo info;
+    if (sysinfo(&info) == 0) {
+        const unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
+        const unsigned long long totalKb = info.totalram * unit / 1024;
+        const unsigned long long freeKb = info.freeram * unit / 1024;
+        memory.total = static_cast<uint32_t>(totalKb > INT_MAX ? INT_MAX : totalKb);
+        memory.available = static_cast<uint32_t>(freeKb > INT_MAX ? INT_MAX : freeKb);
+    }
+    return memory;
+}
+
+void* alignedAllocate(size_t bytes)
+{
+    void* block = nullptr;
+    return posix_memalign(&block, 16, bytes) == 0 ? block : nullptr;
+}
+
+void alignedRelease(void* block)
+{
+    std::free(block);
+}
+
+void useDoublePrecisionArithmetic()
+{
+    x86::useDoublePrecisionArithmetic();
+}
+
+} // namespace platform

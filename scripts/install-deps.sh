@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs, only where missing and without prompts, every Debian package that
+# the builds and tests need. Run as root on Debian 12; does nothing when all
+# packages are already present.
+set -euo pipefail
+
+packages=(
+  cmake g++ g++-multilib           # native and linux-i386 builds
+  g++-mingw-w64-i686-posix         # win32 build (posix thread model, for GoogleTest)
+  binutils-mingw-w64-i686          # objdump of the win32 module
+  googletest                       # GoogleTest sources, built per preset
+  wine wine32:i386                 # runs the win32 build
+  xvfb xauth                       # the hidden window needs a display under Wine
+  qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
+  python3                          # report checks and the bench
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]} (run as root to install them)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
