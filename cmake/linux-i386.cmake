@@ -3,6 +3,8 @@
 # own instruction sets.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32 -march=i686")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")

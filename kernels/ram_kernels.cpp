@@ -7,6 +7,7 @@
 #include "driver/report.h"
 #include "kernels/kernels.h"
 #include "kernels/ram_timed_loops.h"
+#include "kernels/zero_sum.h"
 
 namespace {
 
@@ -20,17 +21,13 @@ struct RamVariant {
     void (*readBlock)(const Element*, int32_t, int32_t, Element*);
 };
 
-// Lanes in order, widened to double; the first that is not zero (a NaN never
-// is, -0.0 is) counts one failure and writes one flushed line.
+// A check sum that is not zero counts one failure and writes one flushed line.
 template <typename Element>
 void testLanes(const Element* scratch, int32_t lanes)
 {
-    for (int32_t i = 0; i < lanes; ++i) {
-        if (!(static_cast<double>(scratch[i]) == 0.0)) {
-            benchState.errorCount += 1;
-            writeVerificationFailure(true);
-            return;
-        }
+    if (!sumIsZero(scratch, lanes)) {
+        benchState.errorCount += 1;
+        writeVerificationFailure(true);
     }
 }
 

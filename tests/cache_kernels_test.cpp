@@ -1,0 +1,201 @@
+// The CACHE kernels on the real processor, over blocks written by the block
+// pattern: groups, operand slices, comparison lines and work accounting.
+#include "driver/cache_block.h"
+#include "kernels/kernels.h"
+#include "tests/kernel_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct CacheCase {
+    Set set;
+    KernelFunction kernel;
+    int32_t mode;
+    int32_t sliceLength;    // operands per group
+    int32_t groupsIn4Kb;
+};
+
+const CacheCase cacheCases[] = {
+    {Set::Sse, kernelCacheSse, 3, 32, 8},
+    {Set::Sse2, kernelCacheSse2, 4, 16, 8},
+    {Set::Amd3dnow, kernelCache3dnow, 5, 16, 16},
+};
+
+class CacheKernel : public KernelFixture, public ::testing::WithParamInterface<CacheCase> {
+protected:
+    // A block of the given size in KB, filled as a run fills it.
+    void prepareBlock(int32_t kilobytes)
+    {
+        runConfig.modeNumber = GetParam().mode;
+        double blockCount = kilobytes / 4;
+        if (doubles()) {
+            blockCount *= 0.5;
+        }
+        allocateWorkingBuffer(GetParam().set, blockCount);
+        fillCacheBlock();
+        benchState.repeatCount = 1;
+        for (int32_t i = 0; i < operandCount; ++i) {
+            setOut(i, std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+
+    bool doubles() const { return GetParam().set == Set::Sse2; }
+    double out(int32_t i) const
+    {
+        return doubles() ? referenceResults.outDoubles[i] : referenceResults.outSingles[i];
+    }
+    void setOut(int32_t i, double value)
+    {
+        if (doubles()) {
+            referenceResults.outDoubles[i] = value;
+        } else {
+            referenceResults.outSingles[i] = static_cast<float>(value);
+        }
+    }
+    void setRef(int32_t i, double value)
+    {
+        if (doubles()) {
+            referenceResults.refDoubles[i] = value;
+        } else {
+            referenceResults.refSingles[i] = static_cast<float>(value);
+        }
+    }
+    int32_t writtenOutputs() const
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < operandCount; ++i) {
+            count += std::isnan(out(i)) ? 0 : 1;
+        }
+        return count;
+    }
+    void captureReference()
+    {
+        benchState.capturing = 1;
+        GetParam().kernel();
+        for (int32_t i = 0; i < operandCount; ++i) {
+            setRef(i, out(i));
+        }
+        benchState.capturing = 0;
+    }
+};
+
+TEST_P(CacheKernel, TheFourKilobyteBlockUsesItsGroupsAndOperandRange)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(4);
+    benchState.capturing = 1;
+    GetParam().kernel();
+    const int32_t operandsUsed = GetParam().groupsIn4Kb * GetParam().sliceLength;
+    EXPECT_EQ(writtenOutputs(), operandsUsed);
+    for (int32_t i = 0; i < operandsUsed; ++i) {
+        const double a = doubles() ? operandTables.operandDoubles[i] : operandTables.operandSingles[i];
+        ASSERT_NEAR(out(i) / a, 1.0, 1e-5) << "entry " << i;
+    }
+    EXPECT_TRUE(allLines().empty());
+}
+
+TEST_P(CacheKernel, ABlockOfOneFullPatternUsesEveryOperandOnce)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(doubles() ? 32 : 16);
+    benchState.capturing = 1;
+    GetParam().kernel();
+    EXPECT_EQ(writtenOutputs(), operandCount);
+}
+
+TEST_P(CacheKernel, CaptureThenCompareWritesNothing)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(64); // past the first repetition of the operand slices
+    captureReference();
+    benchState.errorCount = 7;
+    GetParam().kernel();
+    EXPECT_EQ(benchState.errorCount, 0);
+    EXPECT_TRUE(allLines().empty());
+}
+
+TEST_P(CacheKernel, EveryReferenceChangedGivesOneFlushedLinePerGroup)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(4);
+    captureReference();
+    for (int32_t i = 0; i < operandCount; ++i) {
+        setRef(i, -1.0);
+        setOut(i, std::numeric_limits<double>::quiet_NaN());
+    }
+    GetParam().kernel();
+    const int32_t groups = GetParam().groupsIn4Kb;
+    EXPECT_EQ(benchState.errorCount, groups);
+    EXPECT_EQ(flushedLines(), std::vector<std::string>(static_cast<size_t>(groups), "ERR=1"));
+    EXPECT_EQ(writtenOutputs(), groups * GetParam().sliceLength) << "the whole block was processed";
+}
+
+TEST_P(CacheKernel, WorkPerCallIsOneOperationPerElementAndIteration)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(4);
+    benchState.capturing = 1;
+    GetParam().kernel();
+    EXPECT_DOUBLE_EQ(benchState.workPerCall, 1024 * benchState.blockCount * 0.001024);
+    benchState.repeatCount = 3;
+    GetParam().kernel();
+    EXPECT_DOUBLE_EQ(benchState.workPerCall, 3 * 1024 * benchState.blockCount * 0.001024);
+}
+
+TEST_P(CacheKernel, ABlockBelowOneElementProcessesNothingButCountsItsWork)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBlock(4);
+    benchState.blockCount = 0.5 / 1024;
+    benchState.capturing = 0;
+    benchState.workTotal = 1.0;
+    GetParam().kernel();
+    EXPECT_EQ(writtenOutputs(), 0);
+    EXPECT_TRUE(allLines().empty());
+    EXPECT_DOUBLE_EQ(benchState.workTotal, 1.0 + 1024 * (0.5 / 1024) * 0.001024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CacheKernel, ::testing::ValuesIn(cacheCases),
+                         [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(setName(info.param.set)); });
+
+// Rounds to the element's precision even where the x87 unit keeps more.
+template <typename Element>
+Element stored(Element value)
+{
+    volatile Element memory = value;
+    return memory;
+}
+
+// The block pattern itself: sections 0.6/a, 0.5a, -0.7a, 1.4a over slices
+// that wrap to operand 0 after the last one.
+TEST_F(KernelFixture, TheSixtyFourKilobyteSseBlockWrapsAtGroupThirtyTwo)
+{
+    runConfig.modeNumber = 3;
+    allocateWorkingBuffer(Set::Sse, 16.0);
+    fillCacheBlock();
+    const float* block = benchState.workSingles;
+    const float* a = operandTables.operandSingles;
+    // Group 31 holds operands 992..1023, group 32 (element 4096) starts again at 0.
+    EXPECT_EQ(block[31 * 128], stored(0.6f / a[992]));
+    EXPECT_EQ(block[32 * 128], stored(0.6f / a[0]));
+    EXPECT_EQ(block[32 * 128 + 32], stored(0.5f * a[0]));
+    EXPECT_EQ(block[32 * 128 + 64], stored(-0.7f * a[0]));
+    EXPECT_EQ(block[32 * 128 + 96 + 31], stored(1.4f * a[31]));
+}
+
+TEST_F(KernelFixture, TheFourKilobyteSse2BlockHoldsEightGroupsOfSixtyFourDoubles)
+{
+    runConfig.modeNumber = 4;
+    allocateWorkingBuffer(Set::Sse2, 0.5);
+    fillCacheBlock();
+    const double* block = benchState.workDoubles;
+    const double* a = operandTables.operandDoubles;
+    for (int32_t g = 0; g < 8; ++g) {
+        EXPECT_EQ(block[64 * g], stored(0.6 / a[16 * g])) << "group " << g;
+        EXPECT_EQ(block[64 * g + 63], stored(1.4 * a[16 * g + 15])) << "group " << g;
+    }
+}
+
+} // namespace

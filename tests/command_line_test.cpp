@@ -1,0 +1,214 @@
+// The command line as a host writes it: every rule, refusal and edge case,
+// checked through startModule on the fake platform.
+#include "common/bench_state.h"
+#include "common/run_state.h"
+#include "shell/run_config.h"
+#include "shell/start_module.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+
+namespace {
+
+enum class Cpu { SseSse2, Athlon, Pentium3, Only3dnow, SseNotEnabled, NoSets };
+
+fake::Processor processorFor(Cpu cpu)
+{
+    fake::Processor p;
+    switch (cpu) {
+    case Cpu::SseSse2:
+        break;
+    case Cpu::Athlon:
+        p.amd3dnow = true;
+        break;
+    case Cpu::Pentium3:
+        p.sse2 = false;
+        break;
+    case Cpu::Only3dnow:
+        p.sse = p.sse2 = false;
+        p.amd3dnow = true;
+        break;
+    case Cpu::SseNotEnabled:
+        p.sseEnabled = p.sse2Enabled = false;
+        break;
+    case Cpu::NoSets:
+        p.sse = p.sse2 = false;
+        break;
+    }
+    return p;
+}
+
+struct Accepted {
+    int32_t mode;
+    int32_t doublePrecision;
+    int32_t labels; // bit 0 SSE, bit 1 SSE2, bit 2 3DNow!
+    int32_t duration;
+    double blockCount;
+    std::string reportPath;
+};
+
+struct Row {
+    const char* name;
+    std::string line;
+    Cpu cpu;
+    bool accepted;
+    Accepted expected;
+};
+
+const Accepted refused = {};
+
+std::string padded(std::string line, size_t length)
+{
+    line.resize(length, ' ');
+    return line;
+}
+
+const Row rows[] = {
+    // Marker word.
+    {"lower-case marker", "hostrun cpu sse", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"marker with extra characters", "HOSTRUNX CPU SSE", Cpu::SseSse2, false, refused},
+    {"marker cut short", "HOSTRU CPU SSE", Cpu::SseSse2, false, refused},
+    {"wrong first word", "CPU HOSTRUN SSE", Cpu::SseSse2, false, refused},
+    {"empty line", "", Cpu::SseSse2, false, refused},
+    {"separators only", " ,, ,  ,", Cpu::SseSse2, false, refused},
+    {"marker alone runs the SSE CPU test", "HOSTRUN", Cpu::SseSse2, true, {0, 0, 0, 0, 1.0, "tarne_mark"}},
+    // Test and instruction-set words.
+    {"SSE2 and CACHE joined by a comma", "HOSTRUN SSE2,CACHE", Cpu::SseSse2, true, {4, 1, 3, 0, 0.5, "tarne_mark"}},
+    {"separators mixed", ",HOSTRUN,, CPU , SSE2,", Cpu::SseSse2, true, {1, 1, 3, 0, 1.0, "tarne_mark"}},
+    {"lone SSE2 is the CPU test", "HOSTRUN SSE2", Cpu::SseSse2, true, {1, 1, 3, 0, 1.0, "tarne_mark"}},
+    {"RAM with SSE2", "HOSTRUN RAM SSE2", Cpu::SseSse2, true, {7, 1, 3, 0, 512.0, "tarne_mark"}},
+    {"CACHE without a set word", "HOSTRUN CACHE", Cpu::SseSse2, true, {3, 0, 0, 0, 1.0, "tarne_mark"}},
+    {"CACHE with SSE2 and no K", "HOSTRUN CACHE SSE2", Cpu::SseSse2, true, {4, 1, 3, 0, 0.5, "tarne_mark"}},
+    {"3DNow! CPU", "HOSTRUN CPU 3DNOW", Cpu::Athlon, true, {2, 0, 4, 0, 1.0, "tarne_mark"}},
+    {"3DNow! word with a suffix", "HOSTRUN 3DNOW! RAM K 64", Cpu::Athlon, true, {8, 0, 4, 0, 16.0, "tarne_mark"}},
+    {"two test words", "HOSTRUN CPU RAM SSE", Cpu::SseSse2, false, refused},
+    {"a test word as a value word beside another", "HOSTRUN CACHE SSE F RAMLOG.TXT", Cpu::SseSse2, false, refused},
+    {"two instruction-set words", "HOSTRUN CPU SSE SSE2", Cpu::SseSse2, false, refused},
+    {"a repeated instruction-set word", "HOSTRUN CPU SSE SSE", Cpu::Athlon, false, refused},
+    // Sizes.
+    {"CACHE K 1 gives 4 KB", "HOSTRUN CACHE SSE K 1", Cpu::SseSse2, true, {3, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"CACHE K 5 gives 8 KB", "HOSTRUN CACHE SSE K 5", Cpu::SseSse2, true, {3, 0, 1, 0, 2.0, "tarne_mark"}},
+    {"CACHE above 4096 KB gives 4096 KB", "HOSTRUN CACHE SSE K 5000", Cpu::SseSse2, true, {3, 0, 1, 0, 1024.0, "tarne_mark"}},
+    {"RAM K 5000 gives 8192 KB", "HOSTRUN RAM SSE K 5000", Cpu::SseSse2, true, {6, 0, 1, 0, 2048.0, "tarne_mark"}},
+    {"RAM K 5000 with SSE2", "HOSTRUN RAM SSE2 K 5000", Cpu::SseSse2, true, {7, 1, 3, 0, 1024.0, "tarne_mark"}},
+    {"RAM above 1 GB gives 1 GB", "HOSTRUN RAM SSE K 2000000", Cpu::SseSse2, true, {6, 0, 1, 0, 262144.0, "tarne_mark"}},
+    {"RAM above 1 GB with SSE2", "HOSTRUN RAM SSE2 K 2000000", Cpu::SseSse2, true, {7, 1, 3, 0, 131072.0, "tarne_mark"}},
+    {"K in a CPU run has no effect", "HOSTRUN CPU SSE K 64", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"K that is not a number gives 4 KB", "HOSTRUN CACHE SSE K ABC", Cpu::SseSse2, true, {3, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"K that is not a number keeps an earlier K", "HOSTRUN CACHE SSE K 64 K ABC", Cpu::SseSse2, true, {3, 0, 1, 0, 16.0, "tarne_mark"}},
+    {"K with digits then letters reads the digits", "HOSTRUN CACHE SSE K 64KB", Cpu::SseSse2, true, {3, 0, 1, 0, 16.0, "tarne_mark"}},
+    {"K that overflows gives the largest size", "HOSTRUN RAM SSE K 99999999999999999999", Cpu::SseSse2, true, {6, 0, 1, 0, 262144.0, "tarne_mark"}},
+    {"K below the 32-bit range gives 4 KB", "HOSTRUN RAM SSE K -99999999999999999999", Cpu::SseSse2, true, {6, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"a final K is ignored", "HOSTRUN CACHE SSE K", Cpu::SseSse2, true, {3, 0, 1, 0, 1.0, "tarne_mark"}},
+    // Duration.
+    {"no T is a one-step run", "HOSTRUN CPU SSE", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"T 30", "HOSTRUN CPU SSE T 30", Cpu::SseSse2, true, {0, 0, 1, 30, 1.0, "tarne_mark"}},
+    {"T 0 gives 10", "HOSTRUN CPU SSE T 0", Cpu::SseSse2, true, {0, 0, 1, 10, 1.0, "tarne_mark"}},
+    {"T -5 gives 10", "HOSTRUN CPU SSE T -5", Cpu::SseSse2, true, {0, 0, 1, 10, 1.0, "tarne_mark"}},
+    {"T that is not a number gives 10", "HOSTRUN CPU SSE T SOON", Cpu::SseSse2, true, {0, 0, 1, 10, 1.0, "tarne_mark"}},
+    {"T that is not a number keeps an earlier T", "HOSTRUN CPU SSE T 30 T X", Cpu::SseSse2, true, {0, 0, 1, 30, 1.0, "tarne_mark"}},
+    {"a later T overrides an earlier one", "HOSTRUN CPU SSE T 30 T 5", Cpu::SseSse2, true, {0, 0, 1, 5, 1.0, "tarne_mark"}},
+    {"T that overflows saturates", "HOSTRUN CPU SSE T 99999999999", Cpu::SseSse2, true, {0, 0, 1, INT_MAX, 1.0, "tarne_mark"}},
+    {"T below the 32-bit range gives 10", "HOSTRUN CPU SSE T -99999999999", Cpu::SseSse2, true, {0, 0, 1, 10, 1.0, "tarne_mark"}},
+    // Report path.
+    {"a final F is ignored", "HOSTRUN CPU SSE F", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"the F value is upper-cased", "HOSTRUN CPU SSE F report.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "REPORT.TXT"}},
+    {"a path beginning with T is a T option too", "HOSTRUN F TEMP.TXT CPU", Cpu::SseSse2, true, {0, 0, 0, 10, 1.0, "TEMP.TXT"}},
+    {"a value word that begins with RAM selects RAM", "HOSTRUN F RAMLOG.TXT", Cpu::SseSse2, true, {6, 0, 0, 0, 1024.0, "RAMLOG.TXT"}},
+    {"a path stops at a tab", "HOSTRUN CPU SSE F A.TXT\tB", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "A.TXT"}},
+    {"bytes above 0x7F stay as they are", "HOSTRUN CPU SSE F r\xE9sum\xC3\xA9", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "R\xE9SUM\xC3\xA9"}},
+    // Word and length limits.
+    {"an eleventh word is ignored", "HOSTRUN CPU SSE A B C D E G H RAM", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"an option as the tenth word is ignored", "HOSTRUN CPU SSE A B C D E G T 5", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"1023 characters", padded("HOSTRUN CPU SSE", 1023), Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"1024 characters", padded("HOSTRUN CPU SSE", 1024), Cpu::SseSse2, false, refused},
+    {"a word of 255 characters", "HOSTRUN CPU SSE F " + std::string(255, 'A'), Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, std::string(255, 'A')}},
+    {"a word of 256 characters", "HOSTRUN CPU SSE F " + std::string(256, 'A'), Cpu::SseSse2, false, refused},
+    // The processor.
+    {"SSE2 word without SSE2", "HOSTRUN CPU SSE2", Cpu::Pentium3, false, refused},
+    {"3DNOW word without 3DNow!", "HOSTRUN CPU 3DNOW", Cpu::Pentium3, false, refused},
+    {"SSE word on an SSE-only processor", "HOSTRUN CPU SSE", Cpu::Pentium3, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"no set word on a 3DNow!-only processor", "HOSTRUN CPU", Cpu::Only3dnow, false, refused},
+    {"SSE word on a 3DNow!-only processor", "HOSTRUN CPU SSE", Cpu::Only3dnow, false, refused},
+    {"3DNOW word on a 3DNow!-only processor", "HOSTRUN RAM 3DNOW", Cpu::Only3dnow, true, {8, 0, 4, 0, 1024.0, "tarne_mark"}},
+    {"SSE not enabled by the system", "HOSTRUN CPU SSE", Cpu::SseNotEnabled, false, refused},
+    {"no set word with SSE not enabled", "HOSTRUN CPU", Cpu::SseNotEnabled, false, refused},
+    {"a processor with none of the sets", "HOSTRUN CPU", Cpu::NoSets, false, refused},
+};
+
+class CommandLine : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { fake::reset(); }
+    void TearDown() override { fake::reset(); }
+};
+
+TEST_P(CommandLine, BuildsTheRunOrRefuses)
+{
+    const Row& row = GetParam();
+    fake::state.processor = processorFor(row.cpu);
+
+    const int started = startWith(row.line);
+
+    if (!row.accepted) {
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(shellState.tablesAllocated, 0);
+        EXPECT_TRUE(fake::state.live.empty()) << "a refusal leaves nothing allocated";
+        return;
+    }
+    ASSERT_EQ(started, 1);
+    const Accepted& want = row.expected;
+    EXPECT_EQ(runConfig.modeNumber, want.mode);
+    EXPECT_EQ(runConfig.doublePrecision, want.doublePrecision);
+    EXPECT_EQ(runConfig.selectedSse, (want.labels & 1) ? 1 : 0);
+    EXPECT_EQ(runConfig.selectedSse2, (want.labels & 2) ? 1 : 0);
+    EXPECT_EQ(runConfig.selected3dnow, (want.labels & 4) ? 1 : 0);
+    EXPECT_EQ(runConfig.durationLimit, want.duration);
+    EXPECT_EQ(benchState.blockCount, want.blockCount);
+    EXPECT_EQ(std::string(runConfig.reportPath), want.reportPath);
+    EXPECT_EQ(shellState.runState, Prepare);
+    EXPECT_EQ(shellState.exitAfterFinish, 1);
+    EXPECT_EQ(shellState.tablesAllocated, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CommandLine, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(CommandLineRefusal, TheLineIsUpperCasedInPlace)
+{
+    fake::reset();
+    char line[] = "hostrun cpu sse2 f r.txt";
+    ASSERT_EQ(startModule(nullptr, line, 0), 1);
+    EXPECT_STREQ(line, "HOSTRUN CPU SSE2 F R.TXT");
+    fake::reset();
+}
+
+TEST(CommandLineRefusal, AMarkerRefusalComesBeforeTheWindowAndTheProbe)
+{
+    fake::reset();
+    EXPECT_EQ(startWith("NOTHOST CPU SSE"), 0);
+    EXPECT_EQ(fake::state.windowsCreated, 0);
+    EXPECT_EQ(fake::state.identifyCalls, 0);
+    fake::reset();
+}
+
+TEST(CommandLineRefusal, AWindowThatCannotBeCreatedRefuses)
+{
+    fake::reset();
+    fake::state.windowFails = true;
+    EXPECT_EQ(startWith("HOSTRUN CPU SSE"), 0);
+    EXPECT_EQ(fake::state.identifyCalls, 0);
+    fake::reset();
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/bench_state.h"
+#include "common/shared_buffers.h"
+#include "driver/operand_tables.h"
+#include "driver/report.h"
+#include "platform/platform.h"
+#include "platform/x86_processor.h"
+#include "shell/run_config.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+enum class Set { Sse, Sse2, Amd3dnow };
+
+inline const char* setName(Set set)
+{
+    return set == Set::Sse ? "SSE" : set == Set::Sse2 ? "SSE2" : "3DNow";
+}
+
+// Whether this processor runs the set; 3DNow! runs only under an emulated
+// Athlon, where TARNE_REQUIRE_3DNOW makes its absence a failure.
+inline bool processorRuns(Set set)
+{
+    const uint32_t features = x86::identify(1).edx;
+    switch (set) {
+    case Set::Sse:
+        return (features & (1u << 25)) != 0;
+    case Set::Sse2:
+        return (features & (1u << 26)) != 0;
+    case Set::Amd3dnow:
+        return x86::identify(0x80000000u).eax >= 0x80000001u && (x86::identify(0x80000001u).edx & 0x80000000u);
+    }
+    return false;
+}
+
+#define REQUIRE_SET(set)                                                                         \
+    do {                                                                                         \
+        if (!processorRuns(set)) {                                                               \
+            if ((set) == Set::Amd3dnow && std::getenv("TARNE_REQUIRE_3DNOW") != nullptr) {       \
+                FAIL() << "this processor was expected to have 3DNow!";                          \
+            }                                                                                    \
+            GTEST_SKIP() << setName(set) << " is not available on this processor";               \
+        }                                                                                        \
+    } while (0)
+
+// Operand tables, a working buffer and a report file that a second reader
+// sees only as far as it was flushed.
+class KernelFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::reset();
+        platform::useDoublePrecisionArithmetic();
+        ASSERT_EQ(allocateOperandTables(), 1);
+        fillOperandTables();
+        report = std::fopen("KERNEL.TXT", "wt");
+        ASSERT_NE(report, nullptr);
+    }
+    void TearDown() override { fake::reset(); }
+
+    // Allocates the working buffer of blockCount blocks in the set's precision.
+    void allocateWorkingBuffer(Set set, double blockCount)
+    {
+        benchState.blockCount = blockCount;
+        runConfig.doublePrecision = set == Set::Sse2 ? 1 : 0;
+        const size_t bytes = static_cast<size_t>(blockCount * (set == Set::Sse2 ? 8192.0 : 4096.0));
+        void* buffer = platform::alignedAllocate(bytes);
+        ASSERT_NE(buffer, nullptr);
+        std::memset(buffer, 0, bytes);
+        if (set == Set::Sse2) {
+            benchState.workDoubles = static_cast<double*>(buffer);
+        } else {
+            benchState.workSingles = static_cast<float*>(buffer);
+        }
+    }
+
+    // The report lines that have reached the file.
+    std::vector<std::string> flushedLines() const { return scratch.lines("KERNEL.TXT"); }
+
+    std::vector<std::string> allLines() const
+    {
+        std::fflush(report);
+        return flushedLines();
+    }
+
+    ScratchDirectory scratch;
+};

@@ -1,0 +1,204 @@
+// The RAM kernels on the real processor: write and read phases, the window
+// and its wrap, megabyte accounting and the two checks.
+#include "kernels/kernels.h"
+#include "kernels/zero_sum.h"
+#include "tests/kernel_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct RamCase {
+    Set set;
+    KernelFunction kernel;
+    int32_t windowLength;
+    int32_t lastOffset;
+};
+
+const RamCase ramCases[] = {
+    {Set::Sse, kernelRamSse, 32, 992},
+    {Set::Sse2, kernelRamSse2, 16, 1008},
+    {Set::Amd3dnow, kernelRam3dnow, 16, 1008},
+};
+
+class RamKernel : public KernelFixture, public ::testing::WithParamInterface<RamCase> {
+protected:
+    // A buffer of the given size in KB, as a RAM run of that size has it.
+    void prepareBuffer(int32_t kilobytes)
+    {
+        double blockCount = kilobytes / 4;
+        if (doubles()) {
+            blockCount *= 0.5;
+        }
+        allocateWorkingBuffer(GetParam().set, blockCount);
+        benchState.repeatCount = 1;
+    }
+    bool doubles() const { return GetParam().set == Set::Sse2; }
+    int32_t elementCount() const { return static_cast<int32_t>(benchState.blockCount * 1024); }
+    double element(int32_t i) const { return doubles() ? benchState.workDoubles[i] : benchState.workSingles[i]; }
+    void setElement(int32_t i, double value)
+    {
+        if (doubles()) {
+            benchState.workDoubles[i] = value;
+        } else {
+            benchState.workSingles[i] = static_cast<float>(value);
+        }
+    }
+    double operand(int32_t i) const
+    {
+        return doubles() ? operandTables.operandDoubles[i] : operandTables.operandSingles[i];
+    }
+    void setOperand(int32_t i, double value)
+    {
+        if (doubles()) {
+            operandTables.operandDoubles[i] = value;
+        } else {
+            operandTables.operandSingles[i] = static_cast<float>(value);
+        }
+    }
+    // Whether the buffer holds copies of the window that begins at offset.
+    bool holdsCopiesOf(int32_t offset) const
+    {
+        const int32_t e = GetParam().windowLength;
+        for (int32_t i = 0; i < elementCount(); ++i) {
+            if (element(i) != operand(offset + i % e)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_P(RamKernel, AWritePhaseFillsTheBufferWithCopiesOfTheWindow)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBuffer(4);
+    benchState.ramPhase = 0;
+    benchState.megabytesTotal = 1.0;
+    GetParam().kernel();
+    EXPECT_TRUE(holdsCopiesOf(0));
+    EXPECT_EQ(benchState.ramOffset, GetParam().windowLength);
+    EXPECT_DOUBLE_EQ(benchState.megabytesPerCall, 0.008192);
+    EXPECT_DOUBLE_EQ(benchState.megabytesTotal, 1.008192);
+    EXPECT_EQ(benchState.errorCount, 0);
+    EXPECT_TRUE(allLines().empty());
+}
+
+TEST_P(RamKernel, ACallWithoutAWritePhaseOnlyReads)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBuffer(4);
+    benchState.ramPhase = 0;
+    GetParam().kernel();
+    for (int32_t phase = 1; phase <= 6; ++phase) {
+        benchState.ramPhase = phase;
+        GetParam().kernel();
+        EXPECT_EQ(benchState.ramOffset, GetParam().windowLength) << "phase " << phase;
+        EXPECT_DOUBLE_EQ(benchState.megabytesPerCall, 0.004096) << "phase " << phase;
+    }
+    EXPECT_TRUE(holdsCopiesOf(0)) << "the buffer keeps the last write phase's window";
+    benchState.ramPhase = 7;
+    GetParam().kernel();
+    EXPECT_TRUE(holdsCopiesOf(GetParam().windowLength)) << "phase 7 writes again";
+    EXPECT_TRUE(allLines().empty());
+}
+
+TEST_P(RamKernel, TheLastWindowWrapsTheOffsetToZero)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBuffer(4);
+    benchState.ramPhase = 0;
+    benchState.ramOffset = GetParam().lastOffset;
+    GetParam().kernel();
+    EXPECT_TRUE(holdsCopiesOf(GetParam().lastOffset));
+    EXPECT_EQ(benchState.ramOffset, 0);
+}
+
+TEST_P(RamKernel, ReadPassesFollowTheRepeatCount)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBuffer(64);
+    benchState.ramPhase = 2;
+    benchState.repeatCount = 3;
+    GetParam().kernel();
+    EXPECT_DOUBLE_EQ(benchState.megabytesPerCall, 3 * 16 * 0.004096);
+    EXPECT_EQ(benchState.errorCount, 0);
+}
+
+TEST_P(RamKernel, ACorruptedLaterElementFailsTheReadCheck)
+{
+    REQUIRE_SET(GetParam().set);
+    prepareBuffer(16);
+    benchState.ramPhase = 0;
+    GetParam().kernel();
+    setElement(elementCount() - 3, element(elementCount() - 3) * 2.0);
+    benchState.ramPhase = 2;
+    benchState.errorCount = 5;
+    GetParam().kernel();
+    EXPECT_EQ(benchState.errorCount, 1);
+    EXPECT_EQ(flushedLines(), std::vector<std::string>{"ERR=1"});
+}
+
+TEST_P(RamKernel, AWindowThatDoesNotReadBackFailsTheWriteCheckAndTheReadStillRuns)
+{
+    REQUIRE_SET(GetParam().set);
+    if (GetParam().set == Set::Amd3dnow) {
+        GTEST_SKIP() << "3DNow! arithmetic has no infinity to plant in the window";
+    }
+    prepareBuffer(4);
+    // Infinity minus itself is NaN: the first copy never reads back as the
+    // window's exact difference of zero.
+    setOperand(3, std::numeric_limits<double>::infinity());
+    benchState.ramPhase = 0;
+    benchState.megabytesTotal = 0.0;
+    GetParam().kernel();
+    EXPECT_GE(benchState.errorCount, 1);
+    const std::vector<std::string> lines = flushedLines();
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(benchState.megabytesTotal, 0.008192) << "the call went on to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RamKernel, ::testing::ValuesIn(ramCases),
+                         [](const ::testing::TestParamInfo<RamCase>& info) { return std::string(setName(info.param.set)); });
+
+TEST_F(KernelFixture, AnSse2RunOfFourKilobytesMovesEightKilobytesOnItsFirstCall)
+{
+    REQUIRE_SET(Set::Sse2);
+    allocateWorkingBuffer(Set::Sse2, 0.5);
+    benchState.repeatCount = 1;
+    benchState.ramPhase = 0;
+    kernelRamSse2();
+    EXPECT_DOUBLE_EQ(benchState.megabytesPerCall, 0.008192);
+}
+
+TEST_F(KernelFixture, AOneGigabyteReadPassMovesItsMegabytes)
+{
+    REQUIRE_SET(Set::Sse);
+    benchState.blockCount = 262144.0;
+    void* buffer = platform::alignedAllocate(size_t(1) << 30);
+    if (buffer == nullptr) {
+        GTEST_SKIP() << "1 GB is not available to this process";
+    }
+    std::memset(buffer, 0, size_t(1) << 30);
+    benchState.workSingles = static_cast<float*>(buffer);
+    benchState.repeatCount = 1;
+    benchState.ramPhase = 3;
+    kernelRamSse();
+    EXPECT_DOUBLE_EQ(benchState.megabytesPerCall, 1073.741824);
+    EXPECT_EQ(benchState.errorCount, 0);
+}
+
+TEST(ZeroSum, ANanLaneFailsAndNegativeZeroPasses)
+{
+    const float nanLane[4] = {0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+    const float negativeZero[4] = {-0.0f, 0.0f, -0.0f, 0.0f};
+    const double tiny[2] = {0.0, 4.9e-324};
+    EXPECT_FALSE(sumIsZero(nanLane, 4));
+    EXPECT_TRUE(sumIsZero(negativeZero, 4));
+    EXPECT_FALSE(sumIsZero(tiny, 2));
+    EXPECT_TRUE(sumIsZero(nanLane, 1)) << "only the lanes under test count";
+}
+
+} // namespace
