@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with a display and a ready Wine prefix for the win32 build:
 # a private Xvfb (the module's hidden window needs a display), a prefix in
-# build/win32/wineprefix, and Wine kept quiet. Exits 77 when Wine cannot run
-# 32-bit programs on this machine within WINE_BOOT_SECONDS.
+# build/win32/wineprefix, and Wine kept quiet. Exits 77 when Wine cannot
+# start a 32-bit program here within WINE_BOOT_SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
