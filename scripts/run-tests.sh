@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
 # Every test of every build: installs what is missing, builds the presets
-# native, asan, linux-i386 and win32, and runs their tests (win32 under Wine).
+# native, asan, linux-i386 and win32, and runs their tests (win32 under
+# Wine, with a private Xvfb because the module's hidden window needs a
+# display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-i386_mode=$(scripts/enable-i386.sh)
-jobs=$(nproc)
+echo "== i386 binaries run $(scripts/enable-i386.sh)"
+mkdir -p build
 
+# The Wine prefix boots in the background while the builds run: where 32-bit
+# code is emulated this takes many minutes.
+export WINEPREFIX="$PWD/build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+boot_pid=
+cleanup() {
+  if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+scripts/boot-wine.sh > build/wine-boot.log 2>&1 &
+boot_pid=$!
+
+jobs=$(nproc)
 for preset in native asan linux-i386 win32; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
@@ -20,12 +42,13 @@ for preset in native asan linux-i386; do
 done
 
 echo "== test win32"
-if [ "$i386_mode" = native ]; then
-  scripts/with-wine.sh ctest --preset win32
+if wait "$boot_pid"; then
+  boot_pid=
+  tail -n 1 build/wine-boot.log
+  ctest --preset win32
 else
-  # Wine runs 32-bit Windows code as 32-bit x86 code of the host; this
-  # kernel runs none, and Wine under qemu-i386 does not boot a prefix. Only
-  # the checks that need no Wine run here.
-  echo "WARNING: this kernel cannot run 32-bit x86 code: the win32 test binaries are built but NOT run under Wine here." >&2
+  boot_pid=
+  cat build/wine-boot.log >&2
+  echo "WARNING: Wine could not start here; of the win32 build only the checks that need no Wine run." >&2
   ctest --preset win32 -L host
 fi

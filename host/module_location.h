@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace tarne_host {
+
+// The module's file name in this build: "tarne_mark", or "tarne_mark.exe" on
+// Windows.
+extern const char moduleFileName[];
+
+// The full path of the module in the directory of the running program; every
+// build puts its programs side by side. Empty when the running program's own
+// path cannot be read.
+std::string moduleNextToThisProgram();
+
+} // namespace tarne_host

@@ -1,0 +1,172 @@
+#include "host/report_check.h"
+
+#include <regex>
+
+namespace tarne_host {
+
+namespace {
+
+const std::regex titleFormat(R"(VANTORIX TARNE_MARK1 v7\.3 \((x86-32|x86-64)\))");
+const std::regex noticeFormat(R"([^%]+)");
+const std::regex cpuFormat(R"(CPU : (.*) \(0x([0-9A-F]{8})\))");
+const std::regex osFormat(R"(OS : -?\d+\.-?\d+\.-?\d+)");
+const std::regex memoryFormat(R"(MEMORY : -?\d+ \(free -?\d+\))");
+const std::regex paramsFormat(R"(\[Params\])");
+const std::regex modeFormat(R"(Mode=(SSE2|SSE|3DNow|))");
+const std::regex emptyLine("");
+const std::regex resultFormat(R"((ERR)=(1)|(MF|RW|RO|AV)=(-?\d+)|(MB)=(-?\d+\.\d\d))");
+
+// One header line: its required form, and what it is called in an error.
+struct HeaderLine {
+    const std::regex* format;
+    const char* name;
+};
+
+const HeaderLine header[] = {
+    {&titleFormat, "title"},
+    {&noticeFormat, "notice line"},
+    {&emptyLine, "empty line after the notice"},
+    {&cpuFormat, "CPU line"},
+    {&osFormat, "OS line"},
+    {&memoryFormat, "MEMORY line"},
+    {&emptyLine, "empty line after the summary"},
+    {&paramsFormat, "[Params] line"},
+    {&modeFormat, "Mode line"},
+};
+const int headerLength = static_cast<int>(sizeof header / sizeof header[0]);
+
+std::string at(int lineNumber, const std::string& message)
+{
+    return "line " + std::to_string(lineNumber) + ": " + message;
+}
+
+bool checkHeader(const std::vector<std::string>& lines, Report& report, std::string& error)
+{
+    for (int i = 0; i < headerLength; ++i) {
+        const int lineNumber = i + 1;
+        if (i >= static_cast<int>(lines.size())) {
+            error = at(lineNumber, std::string("file ends before the ") + header[i].name);
+            return false;
+        }
+        const std::string& line = lines[i];
+        std::smatch match;
+        if (!std::regex_match(line, match, *header[i].format)) {
+            error = at(lineNumber, std::string("expected the ") + header[i].name + ", found \"" + line + "\"");
+            return false;
+        }
+        if (header[i].format == &titleFormat) {
+            report.architecture = match[1];
+        } else if (header[i].format == &noticeFormat) {
+            report.notice = line;
+        } else if (header[i].format == &cpuFormat) {
+            report.processorName = match[1];
+            report.signature = match[2];
+        } else if (header[i].format == &modeFormat) {
+            report.modeLabel = match[1];
+        }
+    }
+    return true;
+}
+
+// RAM results: these four lines in this order, ERR lines allowed only before
+// an MB line; afterwards AV lines and ERR lines.
+const char* const ramOpening[] = {"MB", "RW", "MB", "RO"};
+const int ramOpeningLength = 4;
+
+bool checkResultOrder(const Report& report, TestFamily family, int endLineNumber, std::string& error)
+{
+    int opened = 0; // RAM lines of the opening seen so far
+    for (const ResultLine& result : report.results) {
+        if (family == TestFamily::CpuOrCache) {
+            if (result.key != "ERR" && result.key != "MF") {
+                error = at(result.lineNumber, "a CPU or CACHE report holds no " + result.key + " line");
+                return false;
+            }
+            continue;
+        }
+        if (opened < ramOpeningLength) {
+            const std::string expected = ramOpening[opened];
+            if (result.key == expected) {
+                ++opened;
+            } else if (!(result.key == "ERR" && expected == "MB")) {
+                error = at(result.lineNumber, "expected the " + expected + " line, found " + result.key);
+                return false;
+            }
+        } else if (result.key != "ERR" && result.key != "AV") {
+            error = at(result.lineNumber, "expected an AV or ERR line, found " + result.key);
+            return false;
+        }
+    }
+    if (family == TestFamily::Ram && opened < ramOpeningLength) {
+        error = at(endLineNumber, std::string("file ends before the ") + ramOpening[opened] + " line");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> Report::valuesOf(const std::string& key) const
+{
+    std::vector<std::string> values;
+    for (const ResultLine& result : results) {
+        if (result.key == key) {
+            values.push_back(result.value);
+        }
+    }
+    return values;
+}
+
+bool Report::hasFinalLine() const
+{
+    for (auto result = results.rbegin(); result != results.rend(); ++result) {
+        if (result->key != "ERR") {
+            return result->key == "MF" || result->key == "AV";
+        }
+    }
+    return false;
+}
+
+ReportCheck checkReport(const ReportLines& lines, TestFamily family)
+{
+    ReportCheck check;
+    check.report.crlf = lines.crlf;
+    const std::vector<std::string>& text = lines.lines;
+    if (text.size() == 1 && text[0] == "MEM ERR=1") {
+        check.report.memoryFailure = true;
+        check.ok = true;
+        return check;
+    }
+    if (!checkHeader(text, check.report, check.error)) {
+        return check;
+    }
+    for (int i = headerLength; i < static_cast<int>(text.size()); ++i) {
+        std::smatch match;
+        if (!std::regex_match(text[i], match, resultFormat)) {
+            check.error = at(i + 1, "not a result line: \"" + text[i] + "\"");
+            return check;
+        }
+        // Exactly one of the three alternatives matched: key and value are
+        // its two groups.
+        for (int group = 1; group < 6; group += 2) {
+            if (match[group].matched) {
+                check.report.results.push_back({i + 1, match[group], match[group + 1]});
+            }
+        }
+    }
+    const int endLineNumber = static_cast<int>(text.size()) + 1;
+    check.ok = checkResultOrder(check.report, family, endLineNumber, check.error);
+    return check;
+}
+
+ReportCheck readAndCheckReport(const std::string& path, TestFamily family)
+{
+    ReportLines lines;
+    ReportCheck check;
+    if (!readReportLines(path, lines, check.error)) {
+        return check;
+    }
+    return checkReport(lines, family);
+}
+
+} // namespace tarne_host

@@ -1,0 +1,84 @@
+#include "module_run.h"
+
+#include "host/module_location.h"
+#include "host/report_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+using tarne_host::ModuleProcess;
+
+const std::string marker = TARNE_MARKER_WORD;
+
+std::vector<std::string> wordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(line);
+    std::string word;
+    while (stream >> word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+void startModule(ModuleProcess& process, const std::string& line, const ScratchDir& dir,
+                 const std::vector<std::string>& emulator)
+{
+    tarne_host::ModuleLaunch launch;
+    launch.program = tarne_host::moduleNextToThisProgram();
+    launch.arguments = wordsOf(line);
+    launch.workingDirectory = dir.path();
+    launch.emulator = emulator;
+    std::string error;
+    ASSERT_TRUE(process.start(launch, error)) << error;
+}
+
+RunEnd runModule(const std::string& line, const ScratchDir& dir, const std::vector<std::string>& emulator,
+                 double timeoutSeconds)
+{
+    ModuleProcess process;
+    RunEnd end;
+    startModule(process, line, dir, emulator);
+    end.ended = process.wait(timeoutSeconds, end.exitCode);
+    return end; // the process's destructor kills a module that did not end
+}
+
+bool waitForHeader(const std::string& path, double timeoutSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        tarne_host::ReportLines lines;
+        std::string error;
+        if (tarne_host::readReportLines(path, lines, error)) {
+            for (const std::string& line : lines.lines) {
+                if (line.compare(0, 5, "Mode=") == 0) {
+                    return true;
+                }
+            }
+        }
+        pauseSeconds(0.05);
+    }
+    return false;
+}
+
+void pauseSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void expectHeaderOfThisBuild(const tarne_host::Report& report)
+{
+#if defined(__x86_64__)
+    EXPECT_EQ(report.architecture, "x86-64");
+#else
+    EXPECT_EQ(report.architecture, "x86-32");
+#endif
+#ifdef _WIN32
+    EXPECT_TRUE(report.crlf) << "Windows reports end their lines with CR LF";
+#else
+    EXPECT_FALSE(report.crlf) << "POSIX reports end their lines with LF";
+#endif
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the end-to-end tests share: command lines with this build's marker
+// word, module runs in a scratch directory, and the report they leave.
+#include "host/module_process.h"
+#include "host/report_check.h"
+#include "scratch_dir.h"
+
+#include <string>
+#include <vector>
+
+// The marker word this build's module expects.
+extern const std::string marker;
+
+// Long enough for a short run under Wine on an emulated processor; only
+// a run that hangs reaches it.
+constexpr double moduleTimeoutSeconds = 120.0;
+
+// The words of a command line, split at blanks.
+std::vector<std::string> wordsOf(const std::string& line);
+
+// Starts the module of this build in dir with the given command line.
+// emulator: a program the module runs through (POSIX only).
+void startModule(tarne_host::ModuleProcess& process, const std::string& line, const ScratchDir& dir,
+                 const std::vector<std::string>& emulator = {});
+
+struct RunEnd {
+    bool ended = false; // false: still running after the timeout, and killed
+    int exitCode = -1;
+};
+
+// Starts the module and waits for its end.
+RunEnd runModule(const std::string& line, const ScratchDir& dir, const std::vector<std::string>& emulator = {},
+                 double timeoutSeconds = moduleTimeoutSeconds);
+
+// Waits until the report at path shows its complete header, which the module
+// flushes as a whole when it has written the Mode line; false on timeout.
+bool waitForHeader(const std::string& path, double timeoutSeconds);
+
+void pauseSeconds(double seconds);
+
+// Checks, as gtest expectations, what this build writes into every full
+// report: the title's architecture and the line ends.
+void expectHeaderOfThisBuild(const tarne_host::Report& report);

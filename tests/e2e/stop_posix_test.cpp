@@ -1,0 +1,33 @@
+// Stopping a POSIX module from outside: SIGTERM stands in for WM_QUIT and
+// gives exit code 128 + 15.
+#include "module_run.h"
+
+#include <gtest/gtest.h>
+
+using tarne_host::ReportCheck;
+using tarne_host::TestFamily;
+
+namespace {
+
+TEST(PosixStop, SigtermDuringMeasureEndsTheRunWithoutFinalLine)
+{
+    ScratchDir dir;
+    tarne_host::ModuleProcess process;
+    ASSERT_NO_FATAL_FAILURE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
+    // The header appears when preparation ends; a RAM run starts measuring at
+    // once, and its first step of about a second writes MB, RW, MB and RO.
+    ASSERT_TRUE(waitForHeader(dir.file("R.TXT"), moduleTimeoutSeconds));
+    pauseSeconds(3.0);
+    ASSERT_TRUE(process.requestStop());
+    int exitCode = 0;
+    ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode));
+    EXPECT_EQ(exitCode, 128 + 15);
+
+    // The lines written so far reach the file at exit; no AV line.
+    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
+    ASSERT_TRUE(check.ok) << check.error;
+    EXPECT_EQ(check.report.valuesOf("MB").size(), 2u);
+    EXPECT_FALSE(check.report.hasFinalLine());
+}
+
+} // namespace
