@@ -14,7 +14,8 @@ mkdir -p build
 # code is emulated this takes many minutes.
 export WINEPREFIX="$PWD/build/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winedbg off: a crash then fails its test at once instead of waiting in a debugger.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!

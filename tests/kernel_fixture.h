@@ -58,7 +58,6 @@ protected:
     void SetUp() override
     {
         fake::reset();
-        platform::useDoublePrecisionArithmetic();
         ASSERT_EQ(allocateOperandTables(), 1);
         fillOperandTables();
         report = std::fopen("KERNEL.TXT", "wt");

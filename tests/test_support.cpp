@@ -4,11 +4,11 @@
 #include "shell/module_main.h"
 #include "shell/start_module.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 
@@ -71,11 +71,14 @@ std::vector<std::string> reportLines()
 
 ScratchDirectory::ScratchDirectory()
 {
-    std::random_device random;
+    // A clock reading and a counter, not std::random_device: under Wine that
+    // reaches an instruction some emulated processors lack.
+    static unsigned counter = 0;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto base = std::filesystem::temp_directory_path();
     std::filesystem::path candidate;
     do {
-        candidate = base / ("TARNE_TEST_" + std::to_string(random()));
+        candidate = base / ("TARNE_TEST_" + std::to_string(stamp) + "_" + std::to_string(++counter));
     } while (std::filesystem::exists(candidate));
     std::filesystem::create_directories(candidate);
     directory_ = candidate.string();

@@ -1,0 +1,13 @@
+// The main of the unit and kernel tests: the floating-point environment of
+// the module's own entry first, so that scalar double maths in the 32-bit
+// builds rounds as the module's does.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    platform::useDoublePrecisionArithmetic();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
