@@ -23,7 +23,7 @@ const CacheCase cacheCases[] = {
     {Set::Amd3dnow, kernelCache3dnow, 5, 16, 16},
 };
 
-class CacheKernel : public KernelFixture, public ::testing::WithParamInterface<CacheCase> {
+class CacheKernel : public KernelCaseFixture<CacheCase> {
 protected:
     // A block of the given size in KB, filled as a run fills it.
     void prepareBlock(int32_t kilobytes)
@@ -41,27 +41,6 @@ protected:
         }
     }
 
-    bool doubles() const { return GetParam().set == Set::Sse2; }
-    double out(int32_t i) const
-    {
-        return doubles() ? referenceResults.outDoubles[i] : referenceResults.outSingles[i];
-    }
-    void setOut(int32_t i, double value)
-    {
-        if (doubles()) {
-            referenceResults.outDoubles[i] = value;
-        } else {
-            referenceResults.outSingles[i] = static_cast<float>(value);
-        }
-    }
-    void setRef(int32_t i, double value)
-    {
-        if (doubles()) {
-            referenceResults.refDoubles[i] = value;
-        } else {
-            referenceResults.refSingles[i] = static_cast<float>(value);
-        }
-    }
     int32_t writtenOutputs() const
     {
         int32_t count = 0;
@@ -69,15 +48,6 @@ protected:
             count += std::isnan(out(i)) ? 0 : 1;
         }
         return count;
-    }
-    void captureReference()
-    {
-        benchState.capturing = 1;
-        GetParam().kernel();
-        for (int32_t i = 0; i < operandCount; ++i) {
-            setRef(i, out(i));
-        }
-        benchState.capturing = 0;
     }
 };
 

@@ -21,51 +21,13 @@ const CpuCase cpuCases[] = {
     {Set::Amd3dnow, kernelCpu3dnow, 2, 4},
 };
 
-class CpuKernel : public KernelFixture, public ::testing::WithParamInterface<CpuCase> {
+class CpuKernel : public KernelCaseFixture<CpuCase> {
 protected:
     void SetUp() override
     {
         KernelFixture::SetUp();
         allocateWorkingBuffer(GetParam().set, 1.0);
         benchState.repeatCount = 3;
-    }
-
-    bool doubles() const { return GetParam().set == Set::Sse2; }
-
-    double out(int32_t i) const
-    {
-        return doubles() ? referenceResults.outDoubles[i] : referenceResults.outSingles[i];
-    }
-    double ref(int32_t i) const
-    {
-        return doubles() ? referenceResults.refDoubles[i] : referenceResults.refSingles[i];
-    }
-    void setOut(int32_t i, double value)
-    {
-        if (doubles()) {
-            referenceResults.outDoubles[i] = value;
-        } else {
-            referenceResults.outSingles[i] = static_cast<float>(value);
-        }
-    }
-    void setRef(int32_t i, double value)
-    {
-        if (doubles()) {
-            referenceResults.refDoubles[i] = value;
-        } else {
-            referenceResults.refSingles[i] = static_cast<float>(value);
-        }
-    }
-
-    // A capturing call, then its results copied to the reference.
-    void captureReference()
-    {
-        benchState.capturing = 1;
-        GetParam().kernel();
-        for (int32_t i = 0; i < operandCount; ++i) {
-            setRef(i, out(i));
-        }
-        benchState.capturing = 0;
     }
 };
 

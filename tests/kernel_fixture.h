@@ -92,3 +92,46 @@ protected:
 
     ScratchDirectory scratch;
 };
+
+// A kernel fixture parameterised by a case with the kernel's set and
+// function; the result and reference buffers of the case's precision are
+// read and written as doubles.
+template <typename Case>
+class KernelCaseFixture : public KernelFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    bool doubles() const { return this->GetParam().set == Set::Sse2; }
+    double out(int32_t i) const
+    {
+        return doubles() ? referenceResults.outDoubles[i] : referenceResults.outSingles[i];
+    }
+    double ref(int32_t i) const
+    {
+        return doubles() ? referenceResults.refDoubles[i] : referenceResults.refSingles[i];
+    }
+    void setOut(int32_t i, double value)
+    {
+        if (doubles()) {
+            referenceResults.outDoubles[i] = value;
+        } else {
+            referenceResults.outSingles[i] = static_cast<float>(value);
+        }
+    }
+    void setRef(int32_t i, double value)
+    {
+        if (doubles()) {
+            referenceResults.refDoubles[i] = value;
+        } else {
+            referenceResults.refSingles[i] = static_cast<float>(value);
+        }
+    }
+    // A capturing call, then its results copied to the reference.
+    void captureReference()
+    {
+        benchState.capturing = 1;
+        this->GetParam().kernel();
+        for (int32_t i = 0; i < operandCount; ++i) {
+            setRef(i, out(i));
+        }
+        benchState.capturing = 0;
+    }
+};
