@@ -2,12 +2,10 @@
 // the module's own entry first, so that scalar double maths in the 32-bit
 // builds rounds as the module's does.
 #include "platform/platform.h"
-
-#include <gtest/gtest.h>
+#include "tests/test_output.h"
 
 int main(int argc, char** argv)
 {
     platform::useDoublePrecisionArithmetic();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runTests(argc, argv);
 }
