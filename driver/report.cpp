@@ -5,6 +5,7 @@
 #include "shell/run_config.h"
 
 #include <cmath>
+#include <cstdarg>
 
 FILE* report = nullptr;
 
@@ -33,6 +34,20 @@ const char* modeLabel()
     return "\n";
 }
 
+// Formats one line and hands it to the stream whole. MinGW's formatted
+// output goes character by character through fputc, which Wine's C runtime
+// flushes at every newline; the report must reach the file at its flush
+// points only.
+[[gnu::format(gnu_printf, 1, 2)]] void printLine(const char* format, ...)
+{
+    char line[128];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    std::fputs(line, report);
+}
+
 } // namespace
 
 int openReport(const char* path)
@@ -43,24 +58,25 @@ int openReport(const char* path)
 
 void writeReportHeader()
 {
-    std::fprintf(report, titleFormat, versionText);
-    std::fprintf(report, "%s\n", noticeLine);
+    printLine(titleFormat, versionText);
+    std::fputs(noticeLine, report);
+    std::fputs("\n", report);
     std::fputs(cpuProbe.systemSummary, report);
-    std::fprintf(report, "[Params]\n");
-    std::fprintf(report, "Mode=");
+    std::fputs("[Params]\n", report);
+    std::fputs("Mode=", report);
     std::fputs(modeLabel(), report);
     std::fflush(report);
 }
 
 void writeMemoryError()
 {
-    std::fprintf(report, "MEM ERR=1\n");
+    std::fputs("MEM ERR=1\n", report);
     closeReport();
 }
 
 void writeVerificationFailure(bool flush)
 {
-    std::fprintf(report, "ERR=1\n");
+    std::fputs("ERR=1\n", report);
     if (flush) {
         std::fflush(report);
     }
@@ -68,22 +84,22 @@ void writeVerificationFailure(bool flush)
 
 void writeMegabytes(double megabytes)
 {
-    std::fprintf(report, "MB=%.2f\n", megabytes);
+    printLine("MB=%.2f\n", megabytes);
 }
 
 void writeReadWrite(int32_t megabytesPerSecond)
 {
-    std::fprintf(report, "RW=%d\n", static_cast<int>(megabytesPerSecond));
+    printLine("RW=%d\n", static_cast<int>(megabytesPerSecond));
 }
 
 void writeReadOnly(int32_t megabytesPerSecond)
 {
-    std::fprintf(report, "RO=%d\n", static_cast<int>(megabytesPerSecond));
+    printLine("RO=%d\n", static_cast<int>(megabytesPerSecond));
 }
 
 void writeResult(int32_t modeNumber, int32_t value)
 {
-    std::fprintf(report, isRamMode(modeNumber) ? "AV=%d\n" : "MF=%d\n", static_cast<int>(value));
+    printLine(isRamMode(modeNumber) ? "AV=%d\n" : "MF=%d\n", static_cast<int>(value));
     std::fflush(report);
 }
 
