@@ -13,6 +13,7 @@ packages=(
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
+  ccache                           # compiled objects shared by every clone
 )
 
 missing=()
@@ -29,5 +30,5 @@ export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -3,16 +3,29 @@
 # native, asan, linux-i386 and win32, and runs their tests (win32 under
 # Wine, with a private Xvfb because the module's hidden window needs a
 # display).
+#
+# The Windows tier depends on the machine: where 32-bit code runs natively,
+# every win32 test; where it is emulated (or TARNE_I386=emulated asks for
+# that path), the smoke tier, whose two Windows program starts fit the time
+# a test run has there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+step() { echo "== $* (at $SECONDS s)"; }
+
 scripts/install-deps.sh
-echo "== i386 binaries run $(scripts/enable-i386.sh)"
 mkdir -p build
 
-# The Wine prefix boots in the background while the builds run: where 32-bit
-# code is emulated this takes many minutes.
-export WINEPREFIX="$PWD/build/wineprefix"
+binfmt_before=$(scripts/enable-i386.sh --state)
+i386_mode=$(scripts/enable-i386.sh)
+echo "== i386 binaries run $i386_mode"
+
+# Compiled objects are kept in the user's cache and shared by every clone.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
+# The Wine prefix is made ready in the background while the builds run.
+WINEPREFIX=$(scripts/boot-wine.sh --prefix "$i386_mode")
+export WINEPREFIX
 export WINEDEBUG=-all
 # winedbg off: a crash then fails its test at once instead of waiting in a debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
@@ -25,31 +38,39 @@ cleanup() {
   if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" >/dev/null 2>&1 || true
+  scripts/enable-i386.sh --restore "$binfmt_before" || true
 }
 trap cleanup EXIT
-scripts/boot-wine.sh > build/wine-boot.log 2>&1 &
+scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 &
 boot_pid=$!
 
 jobs=$(nproc)
 for preset in native asan linux-i386 win32; do
-  echo "== build $preset"
+  step "build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs" >/dev/null
 done
 
 for preset in native asan linux-i386; do
-  echo "== test $preset"
+  step "test $preset"
   ctest --preset "$preset"
 done
 
-echo "== test win32"
+if [ "$i386_mode" = native ]; then
+  tier=(); tier_line="full tier: 32-bit code runs natively here, so every win32 test"
+else
+  tier=(-L 'smoke|host'); tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the two smoke starts and the checks that need no Wine"
+fi
+step "test win32"
 if wait "$boot_pid"; then
   boot_pid=
   tail -n 1 build/wine-boot.log
-  ctest --preset win32
+  echo "== win32 $tier_line"
+  ctest --preset win32 "${tier[@]}"
 else
   boot_pid=
   cat build/wine-boot.log >&2
   echo "WARNING: Wine could not start here; of the win32 build only the checks that need no Wine run." >&2
   ctest --preset win32 -L host
 fi
+step "all tests passed"

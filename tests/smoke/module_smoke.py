@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Starts the Windows module once under its emulator and checks its report.
+
+A RAM run with SSE2 over 64 KB for 2 seconds: it allocates and fills a
+working buffer, calibrates, moves through the write and read phases and
+writes every kind of RAM result line, so one program start exercises the
+platform layer, the driver and the report of the Windows build.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TITLE = "VANTORIX TARNE_MARK1 v7.3 (x86-32)"
+NOTICE = re.compile(r"[^%]+")
+CPU = re.compile(r"CPU : .* \(0x[0-9A-F]{8}\)")
+OS = re.compile(r"OS : \d+\.\d+\.\d+")
+MEMORY = re.compile(r"MEMORY : (\d+) \(free (\d+)\)")
+MEGABYTES = re.compile(r"MB=\d+\.\d\d")
+
+
+def integer_line(key, line):
+    match = re.fullmatch(key + r"=(\d+)", line)
+    if not match or int(match.group(1)) <= 0:
+        raise AssertionError(f"expected {key}=<positive integer>, found {line!r}")
+
+
+def check(raw):
+    if not raw.endswith(b"\r\n") or b"\n" in raw.replace(b"\r\n", b""):
+        raise AssertionError("every line must end in CR LF")
+    lines = raw.decode("ascii").split("\r\n")[:-1]
+    expected_forms = [
+        ("title", lambda l: l == TITLE),
+        ("notice", lambda l: NOTICE.fullmatch(l)),
+        ("empty", lambda l: l == ""),
+        ("CPU", lambda l: CPU.fullmatch(l)),
+        ("OS", lambda l: OS.fullmatch(l)),
+        ("MEMORY", lambda l: MEMORY.fullmatch(l)
+            and int(MEMORY.fullmatch(l).group(2)) <= int(MEMORY.fullmatch(l).group(1))),
+        ("empty", lambda l: l == ""),
+        ("[Params]", lambda l: l == "[Params]"),
+        ("Mode=SSE2", lambda l: l == "Mode=SSE2"),
+        ("MB", lambda l: MEGABYTES.fullmatch(l)),
+    ]
+    if len(lines) != len(expected_forms) + 4:
+        raise AssertionError(f"expected {len(expected_forms) + 4} lines, found {len(lines)}: {lines!r}")
+    for number, ((name, form), line) in enumerate(zip(expected_forms, lines), start=1):
+        if not form(line):
+            raise AssertionError(f"line {number}: expected {name}, found {line!r}")
+    results = lines[len(expected_forms):]
+    integer_line("RW", results[0])
+    if not MEGABYTES.fullmatch(results[1]):
+        raise AssertionError(f"expected the second MB line, found {results[1]!r}")
+    integer_line("RO", results[2])
+    integer_line("AV", results[3])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--emulator", nargs="*", default=[])
+    parser.add_argument("--marker", required=True)
+    parser.add_argument("module")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as scratch:
+        command = args.emulator + [os.path.abspath(args.module), args.marker, "RAM", "SSE2", "K", "64", "T", "2", "F", "smoke.txt"]
+        finished = subprocess.run(command, cwd=scratch, timeout=1800)
+        if finished.returncode != 0:
+            raise AssertionError(f"exit code {finished.returncode}")
+        # The Windows build upper-cases the whole line, the path included.
+        with open(os.path.join(scratch, "SMOKE.TXT"), "rb") as report:
+            raw = report.read()
+    check(raw)
+    print("module_smoke: report of RAM SSE2 K 64 T 2 checked line by line")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (AssertionError, OSError, subprocess.SubprocessError) as failure:
+        print(f"module_smoke: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
