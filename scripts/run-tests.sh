@@ -6,7 +6,7 @@
 #
 # The Windows tier depends on the machine: where 32-bit code runs natively,
 # every win32 test; where it is emulated (or TARNE_I386=emulated asks for
-# that path), the smoke tier, whose two Windows program starts fit the time
+# that path on any machine), the smoke tier, whose two Windows program starts fit the time
 # a test run has there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +14,13 @@ cd "$(dirname "$0")/.."
 step() { echo "== $* (at $SECONDS s)"; }
 
 scripts/install-deps.sh
+if [ "${TARNE_I386:-}" = emulated ] && [ -z "${TARNE_EMULATION_NAMESPACE:-}" ]; then
+  # The emulated path on any machine, in namespaces of this run's own (see
+  # enable-i386.sh); uid 0 stays uid 0, so files keep their owner.
+  exec unshare --user --map-root-user --mount --fork env TARNE_EMULATION_NAMESPACE=1 "$0" "$@"
+fi
 mkdir -p build
 
-binfmt_before=$(scripts/enable-i386.sh --state)
 i386_mode=$(scripts/enable-i386.sh)
 echo "== i386 binaries run $i386_mode"
 
@@ -38,7 +42,6 @@ cleanup() {
   if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" >/dev/null 2>&1 || true
-  scripts/enable-i386.sh --restore "$binfmt_before" || true
 }
 trap cleanup EXIT
 scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 &
