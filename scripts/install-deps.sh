@@ -13,6 +13,7 @@ packages=(
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
+  clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
 )
 
 missing=()
