@@ -172,7 +172,9 @@ def expect_final_mf_line(session):
 def background_job_finishes(s):
     original = s.mode()
     s.start([MARKER, "CPU", "SSE", "T", "1", "F", "r.txt"], foreground=False)
+    s.type(b"echo typed at the shell\n")
     require(s.wait_for_end() == 0, "exit code is not 0")
+    require(s.unread_input() > 0, "the background job read the shell's input")
     expect_final_mf_line(s)
     require(s.mode() == original, "the terminal's mode changed")
 
@@ -190,6 +192,26 @@ def ctrl_z_then_bg_finishes(s):
     require(s.wait_for_end() == 0, "exit code is not 0")
     expect_final_mf_line(s)
     require(s.mode() == original, "the terminal's mode changed")
+
+
+def sigstop_then_bg_finishes(s):
+    """A stop that the module cannot catch leaves the run's mode in place; the
+    shell sets its own, and the job in the background must then neither read
+    the terminal (SIGTTIN) nor set its mode (SIGTTOU), even with input waiting."""
+    original = s.mode()
+    s.start([MARKER, "CPU", "SSE", "T", "4", "F", "r.txt"], foreground=True)
+    s.wait_for_header()
+    s.wait_for_run_mode(original)
+    os.killpg(s.pid, signal.SIGSTOP)
+    s.wait_for_stop()
+    s.take_terminal_back()
+    termios.tcsetattr(s.slave, termios.TCSANOW, original)
+    s.to_background()
+    s.type(b"echo typed at the shell\n")
+    require(s.wait_for_end() == 0, "exit code is not 0")
+    expect_final_mf_line(s)
+    require(s.mode() == original, "the terminal's mode changed")
+    require(s.unread_input() > 0, "the background job read the shell's input")
 
 
 def ctrl_z_bg_fg_takes_the_terminal_again(s):
@@ -222,6 +244,23 @@ def stop_key_restores_mode(key, exit_code):
         s.type(key)
         require(s.wait_for_end() == exit_code, "exit code is not %d" % exit_code)
         require(final_line(s.report()) == "Mode=SSE", "a run stopped from outside has no final line")
+        s.take_terminal_back()
+        require(s.mode() == original, "the terminal's mode is not as before the run")
+    return case
+
+
+def ending_signal_restores_mode(number):
+    """A signal that ends the process (no stop request) still ends it, as
+    before, and the terminal gets the user's mode back first."""
+    def case(s):
+        original = s.mode()
+        s.start([MARKER, "CPU", "SSE", "T", "600", "F", "r.txt"], foreground=True)
+        s.wait_for_header()
+        s.wait_for_run_mode(original)
+        os.kill(s.pid, number)
+        s.wait_until(lambda: s.poll_job() == "ended", "the module ends")
+        require(os.WIFSIGNALED(s.status) and os.WTERMSIG(s.status) == number,
+                "the module did not end by signal %d" % number)
         s.take_terminal_back()
         require(s.mode() == original, "the terminal's mode is not as before the run")
     return case
@@ -325,6 +364,9 @@ class Terminal(unittest.TestCase):
     def test_ctrl_z_then_bg_finishes(self):
         self.check(ctrl_z_then_bg_finishes)
 
+    def test_sigstop_then_bg_finishes(self):
+        self.check(sigstop_then_bg_finishes)
+
     def test_ctrl_z_bg_fg_takes_the_terminal_again(self):
         self.check(ctrl_z_bg_fg_takes_the_terminal_again)
 
@@ -333,6 +375,12 @@ class Terminal(unittest.TestCase):
 
     def test_ctrl_backslash_restores_the_mode(self):
         self.check(stop_key_restores_mode(CTRL_BACKSLASH, 128 + signal.SIGQUIT))
+
+    def test_sigusr1_ends_with_the_mode_restored(self):
+        self.check(ending_signal_restores_mode(signal.SIGUSR1))
+
+    def test_sigsegv_ends_with_the_mode_restored(self):
+        self.check(ending_signal_restores_mode(signal.SIGSEGV))
 
     def test_arrow_key_does_not_stop(self):
         self.check(escape_sequence_does_not_stop(ARROW_UP))
@@ -345,5 +393,5 @@ class Terminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    MODULE, MARKER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"])
+    MODULE, MARKER = os.path.abspath(sys.argv[1]), sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
