@@ -251,7 +251,14 @@ def stop_key_restores_mode(key, exit_code):
 
 def ending_signal_restores_mode(number):
     """A signal that ends the process (no stop request) still ends it, as
-    before, and the terminal gets the user's mode back first."""
+    before, and the terminal gets the user's mode back first. In an
+    AddressSanitizer build its own SIGSEGV handler ends the process instead,
+    with a report and exit code 1."""
+    def ended_as_before(status):
+        if os.WIFSIGNALED(status):
+            return os.WTERMSIG(status) == number
+        return number == signal.SIGSEGV and os.WEXITSTATUS(status) == 1
+
     def case(s):
         original = s.mode()
         s.start([MARKER, "CPU", "SSE", "T", "600", "F", "r.txt"], foreground=True)
@@ -259,8 +266,7 @@ def ending_signal_restores_mode(number):
         s.wait_for_run_mode(original)
         os.kill(s.pid, number)
         s.wait_until(lambda: s.poll_job() == "ended", "the module ends")
-        require(os.WIFSIGNALED(s.status) and os.WTERMSIG(s.status) == number,
-                "the module did not end by signal %d" % number)
+        require(ended_as_before(s.status), "the module did not end by signal %d" % number)
         s.take_terminal_back()
         require(s.mode() == original, "the terminal's mode is not as before the run")
     return case
