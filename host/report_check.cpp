@@ -7,7 +7,8 @@ namespace tarne_host {
 namespace {
 
 const std::regex titleFormat(R"(VANTORIX TARNE_MARK1 v7\.3 \((x86-32|x86-64)\))");
-const std::regex noticeFormat(R"([^%]+)");
+// No CR inside: a line of text, and some readers end a line at a lone CR.
+const std::regex noticeFormat(R"([^%\r]+)");
 const std::regex cpuFormat(R"(CPU : (.*) \(0x([0-9A-F]{8})\))");
 const std::regex osFormat(R"(OS : -?\d+\.-?\d+\.-?\d+)");
 const std::regex memoryFormat(R"(MEMORY : -?\d+ \(free -?\d+\))");
@@ -38,6 +39,22 @@ const int headerLength = static_cast<int>(sizeof header / sizeof header[0]);
 std::string at(int lineNumber, const std::string& message)
 {
     return "line " + std::to_string(lineNumber) + ": " + message;
+}
+
+// No line of a report comes near this (the longest is a "%.2f" value or the
+// notice). A longer one is refused before any regular expression sees it:
+// their matching recurses once per character and would overflow the stack.
+constexpr size_t maxLineLength = 1024;
+
+bool linesWithinLength(const std::vector<std::string>& lines, std::string& error)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > maxLineLength) {
+            error = at(static_cast<int>(i) + 1, "longer than " + std::to_string(maxLineLength) + " characters");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool checkHeader(const std::vector<std::string>& lines, Report& report, std::string& error)
@@ -137,7 +154,7 @@ ReportCheck checkReport(const ReportLines& lines, TestFamily family)
         check.ok = true;
         return check;
     }
-    if (!checkHeader(text, check.report, check.error)) {
+    if (!linesWithinLength(text, check.error) || !checkHeader(text, check.report, check.error)) {
         return check;
     }
     for (int i = headerLength; i < static_cast<int>(text.size()); ++i) {

@@ -15,7 +15,7 @@
 //             RAM             ERR*, MB, RW, ERR*, MB, RO, ERR*, (AV, ERR*)*
 //
 // or, when the working buffer could not be allocated, the single line
-// "MEM ERR=1".
+// "MEM ERR=1". No line may exceed 1024 characters.
 #include "host/report_lines.h"
 
 #include <string>

@@ -14,7 +14,11 @@ bool readReportLines(const std::string& path, ReportLines& out, std::string& err
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return splitReportLines(bytes, out, error);
+}
 
+bool splitReportLines(const std::string& bytes, ReportLines& out, std::string& error)
+{
     out = ReportLines();
     std::string::size_type start = 0;
     while (start < bytes.size()) {

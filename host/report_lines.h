@@ -11,8 +11,11 @@ struct ReportLines {
     bool crlf = false;              // true when the lines end with CR LF
 };
 
-// Reads the file at path. Fails, with a message naming the line, when the
-// file cannot be opened, mixes LF and CR LF, or its last line has no end.
+// Splits the bytes of a report file into lines. Fails, with a message naming
+// the line, when they mix LF and CR LF or the last line has no end.
+bool splitReportLines(const std::string& bytes, ReportLines& out, std::string& error);
+
+// Reads the file at path and splits it; fails also when it cannot be opened.
 bool readReportLines(const std::string& path, ReportLines& out, std::string& error);
 
 } // namespace tarne_host

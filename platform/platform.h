@@ -61,6 +61,14 @@ struct MemoryKb {
 };
 MemoryKb physicalMemoryKb();
 
+// Whether file names tell letter case apart. The report path then keeps the
+// case it had on the command line; on Windows it is upper-cased with the rest.
+#if defined(_WIN32)
+constexpr bool fileNamesTellCaseApart = false;
+#else
+constexpr bool fileNamesTellCaseApart = true;
+#endif
+
 // 16-byte aligned; nullptr when the memory is not available.
 void* alignedAllocate(size_t bytes);
 void alignedRelease(void* block);

@@ -1,6 +1,6 @@
 // POSIX backend: stop signals stand in for WM_QUIT, the monotonic clock for
-// the performance counter, nice values for the scheduling priority, and an
-// Esc byte typed on the controlling terminal for the Escape key.
+// the performance counter and nice values for the scheduling priority. The
+// Escape key is in escape_key_posix.cpp.
 #include "platform/platform.h"
 #include "platform/posix_signals.h"
 #include "platform/x86_processor.h"
@@ -13,12 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,38 +26,7 @@ void recordStopSignal(int signalNumber)
     pendingStopSignal = signalNumber;
 }
 
-const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Escape key: the terminal is put in non-canonical, no-echo mode on the first
-// sample and restored at exit.
-bool terminalPrepared = false;
-bool terminalModeChanged = false;
-termios savedTerminal;
-int16_t escapeState = 0;
-
-void restoreTerminal()
-{
-    if (terminalModeChanged) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-        terminalModeChanged = false;
-    }
-}
-
-void prepareTerminal()
-{
-    terminalPrepared = true;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
-        return;
-    }
-    termios raw = savedTerminal;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        terminalModeChanged = true;
-        std::atexit(restoreTerminal);
-    }
-}
+const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigjmp_buf trialJump;
 
@@ -160,28 +126,6 @@ void raisePriority()
 void restorePriority(const Priority& saved)
 {
     setpriority(PRIO_PROCESS, 0, saved.processClass);
-}
-
-int16_t escapeKeyState()
-{
-    if (!terminalPrepared) {
-        prepareTerminal();
-    }
-    if (!terminalModeChanged) {
-        return escapeState;
-    }
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
-        unsigned char bytes[64];
-        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (count <= 0) {
-            break;
-        }
-        if (std::memchr(bytes, 0x1B, static_cast<size_t>(count)) != nullptr) {
-            escapeState = static_cast<int16_t>(escapeState ^ 1); // a change, as a key press would be
-        }
-    }
-    return escapeState;
 }
 
 bool identificationAvailable()

@@ -2,7 +2,8 @@
 
 namespace posix_signals {
 
-// SIGINT, SIGTERM and SIGHUP become a quit message with code 128 + signal number.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT become a quit message with code 128 +
+// signal number.
 void installStopHandlers();
 
 } // namespace posix_signals

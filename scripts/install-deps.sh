@@ -14,6 +14,7 @@ packages=(
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
   ccache                           # compiled objects shared by every clone
+  clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
 )
 
 missing=()

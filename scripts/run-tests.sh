@@ -76,4 +76,6 @@ else
   echo "WARNING: Wine could not start here; of the win32 build only the checks that need no Wine run." >&2
   ctest --preset win32 -L host
 fi
+step "fuzz targets"
+scripts/run-fuzz.sh
 step "all tests passed"

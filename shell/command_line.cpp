@@ -2,6 +2,7 @@
 
 #include "common/bench_mode.h"
 #include "common/bench_state.h"
+#include "platform/platform.h"
 #include "shell/probe.h"
 #include "shell/run_config.h"
 
@@ -72,11 +73,15 @@ bool readDecimal(const char* text, int32_t& value)
     return true;
 }
 
-// Reads the report path the way "%s" does: up to the first white space.
+// Reads the report path the way "%s" does: up to the first white space. A
+// value of white space only reads nothing and leaves the path as it was.
 void readPath(const char* text, char* path)
 {
     while (isWhiteSpace(*text)) {
         ++text;
+    }
+    if (*text == '\0') {
+        return;
     }
     int32_t length = 0;
     while (text[length] != '\0' && !isWhiteSpace(text[length]) && length < reportPathSize - 1) {
@@ -146,6 +151,7 @@ const char* splitCommandLine(char* commandLine, CommandWords& words)
     if (std::strlen(commandLine) >= static_cast<size_t>(commandLineSize)) {
         return "the command line is longer than 1023 characters";
     }
+    std::strcpy(words.lineAsWritten, commandLine);
     // ASCII letters only: bytes above 0x7F stay as they are.
     for (char* c = commandLine; *c != '\0'; ++c) {
         if (*c >= 'a' && *c <= 'z') {
@@ -173,6 +179,9 @@ const char* splitCommandLine(char* commandLine, CommandWords& words)
         }
         std::memcpy(words.words[words.count], start, length);
         words.words[words.count][length] = '\0';
+        // Upper-casing moves no byte, so the word sits at the same place in the line as written.
+        std::memcpy(words.asWritten[words.count], words.lineAsWritten + (start - words.line), length);
+        words.asWritten[words.count][length] = '\0';
         ++words.count;
     }
     if (words.count == 0) {
@@ -206,7 +215,9 @@ const char* readRunConfig(const CommandWords& words)
         const char* value = words.words[j + 1];
         switch (words.words[j][0]) {
         case 'F':
-            readPath(value, runConfig.reportPath);
+            // Where file names tell case apart, an upper-cased path could not
+            // reach a lower-case folder: the path keeps its case there.
+            readPath(platform::fileNamesTellCaseApart ? words.asWritten[j + 1] : value, runConfig.reportPath);
             break;
         case 'K':
             readDecimal(value, requestedKb);

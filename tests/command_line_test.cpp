@@ -2,6 +2,7 @@
 // checked through startModule on the fake platform.
 #include "common/bench_state.h"
 #include "common/run_state.h"
+#include "platform/platform.h"
 #include "shell/run_config.h"
 #include "shell/start_module.h"
 #include "tests/fake_platform.h"
@@ -62,6 +63,20 @@ struct Row {
 
 const Accepted refused = {};
 
+// The report path as this build stores it: as written where file names tell
+// case apart (POSIX), upper-cased with the rest of the line on Windows.
+std::string storedPath(std::string path)
+{
+    if (!platform::fileNamesTellCaseApart) {
+        for (char& c : path) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+    }
+    return path;
+}
+
 std::string padded(std::string line, size_t length)
 {
     line.resize(length, ' ');
@@ -117,17 +132,27 @@ const Row rows[] = {
     {"T below the 32-bit range gives 10", "HOSTRUN CPU SSE T -99999999999", Cpu::SseSse2, true, {0, 0, 1, 10, 1.0, "tarne_mark"}},
     // Report path.
     {"a final F is ignored", "HOSTRUN CPU SSE F", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
-    {"the F value is upper-cased", "HOSTRUN CPU SSE F report.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "REPORT.TXT"}},
+    {"a lower-case F value", "HOSTRUN CPU SSE F report.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("report.txt")}},
+    {"a relative path in a lower-case folder", "HOSTRUN CPU SSE F results/Run.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("results/Run.txt")}},
+    {"an absolute lower-case path", "HOSTRUN CPU SSE F /tmp/tarne/run.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("/tmp/tarne/run.txt")}},
+    {"a lower-case option word takes a lower-case path", "hostrun cpu sse f r.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("r.txt")}},
     {"a path beginning with T is a T option too", "HOSTRUN F TEMP.TXT CPU", Cpu::SseSse2, true, {0, 0, 0, 10, 1.0, "TEMP.TXT"}},
+    {"a lower-case path beginning with t is a T option too", "HOSTRUN F temp.txt CPU", Cpu::SseSse2, true, {0, 0, 0, 10, 1.0, storedPath("temp.txt")}},
     {"a value word that begins with RAM selects RAM", "HOSTRUN F RAMLOG.TXT", Cpu::SseSse2, true, {6, 0, 0, 0, 1024.0, "RAMLOG.TXT"}},
+    {"a lower-case value word that begins with ram selects RAM", "HOSTRUN F ramlog.txt", Cpu::SseSse2, true, {6, 0, 0, 0, 1024.0, storedPath("ramlog.txt")}},
+    {"the case of a value kept for F only", "HOSTRUN CPU SSE F a.txt t 30", Cpu::SseSse2, true, {0, 0, 1, 30, 1.0, storedPath("a.txt")}},
     {"a path stops at a tab", "HOSTRUN CPU SSE F A.TXT\tB", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "A.TXT"}},
-    {"bytes above 0x7F stay as they are", "HOSTRUN CPU SSE F r\xE9sum\xC3\xA9", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "R\xE9SUM\xC3\xA9"}},
+    {"a path after a tab", "HOSTRUN CPU SSE F \ta.txt", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("a.txt")}},
+    {"an F value of white space only keeps the default", "HOSTRUN CPU SSE F \t", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
+    {"an F value of white space only keeps an earlier path", "HOSTRUN CPU SSE F A.TXT F \t\r\v T 5", Cpu::SseSse2, true, {0, 0, 1, 5, 1.0, "A.TXT"}},
+    {"bytes above 0x7F stay as they are", "HOSTRUN CPU SSE F r\xE9sum\xC3\xA9", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath("r\xE9sum\xC3\xA9")}},
     // Word and length limits.
     {"an eleventh word is ignored", "HOSTRUN CPU SSE A B C D E G H RAM", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
     {"an option as the tenth word is ignored", "HOSTRUN CPU SSE A B C D E G T 5", Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
     {"1023 characters", padded("HOSTRUN CPU SSE", 1023), Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, "tarne_mark"}},
     {"1024 characters", padded("HOSTRUN CPU SSE", 1024), Cpu::SseSse2, false, refused},
     {"a word of 255 characters", "HOSTRUN CPU SSE F " + std::string(255, 'A'), Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, std::string(255, 'A')}},
+    {"a lower-case path of 255 characters", "HOSTRUN CPU SSE F " + std::string(255, 'a'), Cpu::SseSse2, true, {0, 0, 1, 0, 1.0, storedPath(std::string(255, 'a'))}},
     {"a word of 256 characters", "HOSTRUN CPU SSE F " + std::string(256, 'A'), Cpu::SseSse2, false, refused},
     // The processor.
     {"SSE2 word without SSE2", "HOSTRUN CPU SSE2", Cpu::Pentium3, false, refused},
@@ -190,6 +215,7 @@ TEST(CommandLineRefusal, TheLineIsUpperCasedInPlace)
     char line[] = "hostrun cpu sse2 f r.txt";
     ASSERT_EQ(startModule(nullptr, line, 0), 1);
     EXPECT_STREQ(line, "HOSTRUN CPU SSE2 F R.TXT");
+    EXPECT_EQ(std::string(runConfig.reportPath), storedPath("r.txt"));
     fake::reset();
 }
 

@@ -15,7 +15,7 @@ void captureReport();
 std::vector<std::string> reportLines();
 
 // A scratch directory that is the working directory while the object lives
-// (the module upper-cases report paths, so tests name reports relative to it).
+// (the module upper-cases report paths on Windows, so tests name reports relative to it).
 class ScratchDirectory {
 public:
     ScratchDirectory();

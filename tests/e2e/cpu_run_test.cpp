@@ -20,7 +20,8 @@ std::string lowerCase(std::string text)
 struct CpuCase {
     const char* name;
     std::string line;
-    const char* label; // expected after "Mode="
+    const char* label;  // expected after "Mode="
+    const char* report; // the report path as written on the command line
 };
 
 class CpuRun : public ::testing::TestWithParam<CpuCase> {};
@@ -33,7 +34,9 @@ TEST_P(CpuRun, WritesHeaderAndOneFinalMfLine)
     const RunEnd end = runModule(GetParam().line, dir);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
+    const std::string report = reportNameAsStored(GetParam().report);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{report});
+    const ReportCheck check = tarne_host::readAndCheckReport(dir.file(report), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     expectHeaderOfThisBuild(check.report);
     EXPECT_EQ(check.report.modeLabel, GetParam().label);
@@ -44,14 +47,15 @@ TEST_P(CpuRun, WritesHeaderAndOneFinalMfLine)
 
 INSTANTIATE_TEST_SUITE_P(CpuRuns, CpuRun,
     ::testing::Values(
-        CpuCase{"SseT1", marker + " CPU SSE T 1 F R.TXT", "SSE"},
-        CpuCase{"Sse2T1", marker + " CPU SSE2 T 1 F R.TXT", "SSE2"},
-        CpuCase{"LowerCase", lowerCase(marker + " cpu sse2 t 1 f r.txt"), "SSE2"},
-        CpuCase{"CommasAsSeparators", lowerCase(marker + ",cpu,sse2,t,1,f,r.txt"), "SSE2"},
-        CpuCase{"NoInstructionSetWord", marker + " CPU T 1 F R.TXT", ""},
-        CpuCase{"NoTestWord", marker + " SSE T 1 F R.TXT", "SSE"},
-        CpuCase{"NoDurationIsOneStep", marker + " CPU SSE F R.TXT", "SSE"},
-        CpuCase{"SseT3", marker + " CPU SSE T 3 F R.TXT", "SSE"}),
+        CpuCase{"SseT1", marker + " CPU SSE T 1 F R.TXT", "SSE", "R.TXT"},
+        CpuCase{"Sse2T1", marker + " CPU SSE2 T 1 F R.TXT", "SSE2", "R.TXT"},
+        CpuCase{"LowerCase", lowerCase(marker + " cpu sse2 t 1 f r.txt"), "SSE2", "r.txt"},
+        CpuCase{"CommasAsSeparators", lowerCase(marker + ",cpu,sse2,t,1,f,r.txt"), "SSE2", "r.txt"},
+        CpuCase{"MixedCasePath", marker + " CPU SSE2 T 1 F Run.Txt", "SSE2", "Run.Txt"},
+        CpuCase{"NoInstructionSetWord", marker + " CPU T 1 F R.TXT", "", "R.TXT"},
+        CpuCase{"NoTestWord", marker + " SSE T 1 F R.TXT", "SSE", "R.TXT"},
+        CpuCase{"NoDurationIsOneStep", marker + " CPU SSE F R.TXT", "SSE", "R.TXT"},
+        CpuCase{"SseT3", marker + " CPU SSE T 3 F R.TXT", "SSE", "R.TXT"}),
     [](const ::testing::TestParamInfo<CpuCase>& info) { return std::string(info.param.name); });
 
 } // namespace

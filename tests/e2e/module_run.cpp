@@ -27,9 +27,15 @@ std::vector<std::string> wordsOf(const std::string& line)
 void startModule(ModuleProcess& process, const std::string& line, const ScratchDir& dir,
                  const std::vector<std::string>& emulator)
 {
+    startModuleWithArguments(process, wordsOf(line), dir, emulator);
+}
+
+void startModuleWithArguments(ModuleProcess& process, const std::vector<std::string>& arguments,
+                              const ScratchDir& dir, const std::vector<std::string>& emulator)
+{
     tarne_host::ModuleLaunch launch;
     launch.program = tarne_host::moduleNextToThisProgram();
-    launch.arguments = wordsOf(line);
+    launch.arguments = arguments;
     launch.workingDirectory = dir.path();
     launch.emulator = emulator;
     std::string error;
@@ -44,6 +50,15 @@ RunEnd runModule(const std::string& line, const ScratchDir& dir, const std::vect
     startModule(process, line, dir, emulator);
     end.ended = process.wait(timeoutSeconds, end.exitCode);
     return end; // the process's destructor kills a module that did not end
+}
+
+RunEnd runModuleWithArguments(const std::vector<std::string>& arguments, const ScratchDir& dir)
+{
+    ModuleProcess process;
+    RunEnd end;
+    startModuleWithArguments(process, arguments, dir);
+    end.ended = process.wait(moduleTimeoutSeconds, end.exitCode);
+    return end;
 }
 
 bool waitForHeader(const std::string& path, double timeoutSeconds)
@@ -62,6 +77,19 @@ bool waitForHeader(const std::string& path, double timeoutSeconds)
         pauseSeconds(0.05);
     }
     return false;
+}
+
+std::string reportNameAsStored(const std::string& written)
+{
+    std::string name = written;
+#ifdef _WIN32
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+#endif
+    return name;
 }
 
 void pauseSeconds(double seconds)

@@ -22,6 +22,13 @@ std::vector<std::string> wordsOf(const std::string& line);
 // emulator: a program the module runs through (POSIX only).
 void startModule(tarne_host::ModuleProcess& process, const std::string& line, const ScratchDir& dir,
                  const std::vector<std::string>& emulator = {});
+// The same with the arguments given one by one, for words that hold white space.
+void startModuleWithArguments(tarne_host::ModuleProcess& process, const std::vector<std::string>& arguments,
+                              const ScratchDir& dir, const std::vector<std::string>& emulator = {});
+
+// The name under which this build stores a report path written on the command
+// line: as written on POSIX, upper-cased on Windows.
+std::string reportNameAsStored(const std::string& written);
 
 struct RunEnd {
     bool ended = false; // false: still running after the timeout, and killed
@@ -31,6 +38,8 @@ struct RunEnd {
 // Starts the module and waits for its end.
 RunEnd runModule(const std::string& line, const ScratchDir& dir, const std::vector<std::string>& emulator = {},
                  double timeoutSeconds = moduleTimeoutSeconds);
+
+RunEnd runModuleWithArguments(const std::vector<std::string>& arguments, const ScratchDir& dir);
 
 // Waits until the report at path shows its complete header, which the module
 // flushes as a whole when it has written the Mode line; false on timeout.

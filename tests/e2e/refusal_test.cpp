@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using tarne_host::TestFamily;
@@ -49,6 +50,59 @@ TEST(ReportPath, InMissingDirectoryGivesExitOneAndNoFile)
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(dir.entries(), std::vector<std::string>());
+}
+
+// Each run is a one-second CPU run whose report must stand complete at the
+// named place, under the name as this build stores it.
+void expectCompleteCpuReport(const std::string& path)
+{
+    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport(path, TestFamily::CpuOrCache);
+    ASSERT_TRUE(check.ok) << check.error;
+    EXPECT_EQ(check.report.valuesOf("MF").size(), 1u);
+    EXPECT_TRUE(check.report.hasFinalLine());
+}
+
+TEST(ReportPath, RelativeInLowerCaseFolder)
+{
+    ScratchDir dir;
+    const std::string folder = reportNameAsStored("results");
+    std::filesystem::create_directory(dir.file(folder));
+    const RunEnd end = runModule(marker + " CPU SSE T 1 F results/run.txt", dir);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{folder});
+    expectCompleteCpuReport(dir.file(folder + "/" + reportNameAsStored("run.txt")));
+}
+
+TEST(ReportPath, AbsoluteWithLowerCaseLetters)
+{
+    ScratchDir dir; // its path holds lower-case letters too
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string path = dir.path() + "/sub/run.txt";
+    const RunEnd end = runModule(marker + " CPU SSE T 1 F " + path, dir);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    expectCompleteCpuReport(path);
+}
+
+TEST(ReportPath, WhiteSpaceValueKeepsTheEarlierPath)
+{
+    ScratchDir dir;
+    const RunEnd end = runModuleWithArguments({marker, "CPU", "SSE", "T", "1", "F", "R.TXT", "F", "\t"}, dir);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"R.TXT"});
+    expectCompleteCpuReport(dir.file("R.TXT"));
+}
+
+TEST(ReportPath, WhiteSpaceValueKeepsTheDefaultPath)
+{
+    ScratchDir dir;
+    const RunEnd end = runModuleWithArguments({marker, "CPU", "SSE", "T", "1", "F", " \t"}, dir);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tarne_mark"});
+    expectCompleteCpuReport(dir.file("tarne_mark"));
 }
 
 TEST(ReportPath, SameNameTwiceKeepsOnlyTheSecondReport)

@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(BrokenReports, RejectsReport,
     ::testing::Values(
         Broken{"OtherVersion", 1, "VANTORIX TARNE_MARK1 v7.4 (x86-32)", {"MF=1"}, TestFamily::CpuOrCache, "line 1"},
         Broken{"PercentInNotice", 2, "100% notice", {"MF=1"}, TestFamily::CpuOrCache, "line 2"},
+        Broken{"CarriageReturnInNotice", 2, "notice\rmore", {"MF=1"}, TestFamily::CpuOrCache, "line 2"},
+        Broken{"NoticeOfAMillionCharacters", 2, std::string(1000000, 'x'), {"MF=1"}, TestFamily::CpuOrCache, "line 2"},
+        Broken{"ProcessorNameOfAMillionCharacters", 4, "CPU : " + std::string(1000000, 'x') + " (0x000006A0)", {"MF=1"}, TestFamily::CpuOrCache, "line 4"},
+        Broken{"MfOfAMillionDigits", 0, "", {"MF=" + std::string(1000000, '9')}, TestFamily::CpuOrCache, "line 10"},
         Broken{"NoEmptyLine", 3, "x", {"MF=1"}, TestFamily::CpuOrCache, "line 3"},
         Broken{"LowerCaseSignature", 4, "CPU : P (0x000006a0)", {"MF=1"}, TestFamily::CpuOrCache, "line 4"},
         Broken{"UnknownLabel", 9, "Mode=AVX", {"MF=1"}, TestFamily::CpuOrCache, "line 9"},
@@ -98,6 +102,17 @@ INSTANTIATE_TEST_SUITE_P(BrokenReports, RejectsReport,
         Broken{"RamWithoutRo", 0, "", {"MB=0.01", "RW=1", "MB=0.00"}, TestFamily::Ram, "line 13"},
         Broken{"RamEndsAfterHeader", 0, "", {}, TestFamily::Ram, "line 10"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+TEST(ReportCheck, AcceptsLinesOf1024Characters)
+{
+    std::vector<std::string> lines = header("SSE");
+    lines[1] = std::string(1024, 'n');
+    lines[3] = "CPU : " + std::string(1024 - 19, 'p') + " (0x000006A0)";
+    const ReportCheck result = check(lines, {"MF=" + std::string(1021, '7')}, TestFamily::CpuOrCache);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.report.notice.size(), 1024u);
+    EXPECT_EQ(result.report.processorName.size(), 1024u - 19);
+}
 
 TEST(ReportCheck, RejectsATruncatedHeader)
 {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs each libFuzzer target from its seed corpus
+# (tests/fuzz/corpus/<target>), one after the other. Fails on any crash, leak,
+# sanitizer report or broken invariant; the input that caused it is left in
+# build/fuzz/ and named in the output.
+#
+#   scripts/run-fuzz.sh               30 seconds each (the test command's check)
+#   scripts/run-fuzz.sh 120           120 seconds each
+#   scripts/run-fuzz.sh --runs 10000000   that many executions each
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+limit=-max_total_time=30
+if [ "${1:-}" = "--runs" ]; then
+  limit=-runs=${2:?--runs needs a count}
+elif [ -n "${1:-}" ]; then
+  limit=-max_total_time=$1
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2 >/dev/null
+
+for target in command_line report; do
+  # New inputs go to a corpus in the build tree; the committed seeds stay as they are.
+  corpus=build/fuzz/corpus/$target
+  mkdir -p "$corpus"
+  echo "== fuzz $target ($limit)"
+  log=build/fuzz/$target.log
+  status=0
+  build/fuzz/${target}_fuzz "$limit" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$log" >&2
+    echo "run-fuzz: $target failed (exit code $status); whole output in $log" >&2
+    exit 1
+  fi
+done
