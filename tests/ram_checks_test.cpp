@@ -26,12 +26,6 @@ protected:
         return spots;
     }
     int32_t elementOf(Spot spot) const { return spot.position * GetParam().lanes + spot.lane; }
-    void startAgain()
-    {
-        fake::reset();
-        KernelFixture::SetUp();
-        prepareBuffer(4);
-    }
 };
 
 TEST_P(RamChecks, TheReadCheckFindsADifferenceInEveryPositionAndLane)
@@ -39,7 +33,7 @@ TEST_P(RamChecks, TheReadCheckFindsADifferenceInEveryPositionAndLane)
     REQUIRE_SET(GetParam().set);
     for (const Spot spot : everySpot()) {
         SCOPED_TRACE(testing::Message() << "position " << spot.position << ", lane " << spot.lane);
-        startAgain();
+        restart(4);
         benchState.ramPhase = 0;
         GetParam().kernel();
         ASSERT_EQ(benchState.errorCount, 0);
@@ -65,7 +59,7 @@ TEST_P(RamChecks, TheWriteCheckFindsADifferenceInEveryPositionAndLane)
     REQUIRE_SET(GetParam().set);
     for (const Spot spot : everySpot()) {
         SCOPED_TRACE(testing::Message() << "position " << spot.position << ", lane " << spot.lane);
-        startAgain();
+        restart(4);
         setOperand(elementOf(spot), std::numeric_limits<double>::infinity());
         benchState.ramPhase = 0;
         GetParam().kernel();

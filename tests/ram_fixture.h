@@ -36,6 +36,13 @@ protected:
         allocateWorkingBuffer(GetParam().set, blockCount);
         benchState.repeatCount = 1;
     }
+    // A fresh fake platform, report and buffer, for one case of a table.
+    void restart(int32_t kilobytes)
+    {
+        fake::reset();
+        KernelFixture::SetUp();
+        prepareBuffer(kilobytes);
+    }
     int32_t elementCount() const { return static_cast<int32_t>(benchState.blockCount * 1024); }
     int32_t bytesPerElement() const { return doubles() ? 8 : 4; }
     // W: window copies that fill the buffer; R = W / 2 read iterations per pass.

@@ -22,9 +22,7 @@ TEST_P(RamSeam, AWritePhaseCountsItsStoresAndThePassesThatRan)
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
-            fake::reset();
-            KernelFixture::SetUp();
-            prepareBuffer(kilobytes);
+            restart(kilobytes);
             bool stored = false;
             seam::beforeRamRead = [&] {
                 stored = holdsCopiesOf(0);

@@ -13,9 +13,7 @@ TEST_P(RamWork, AReadPhaseCountsThePassesThatRan)
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
-            fake::reset();
-            KernelFixture::SetUp();
-            prepareBuffer(kilobytes);
+            restart(kilobytes);
             fillCountingPattern();
             benchState.repeatCount = repeatCount;
             benchState.ramPhase = 2;
@@ -36,10 +34,8 @@ TEST_P(RamWork, AWritePhaseStoresTheWholeBufferOnceAndNothingBeyond)
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 3}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
-            fake::reset();
-            KernelFixture::SetUp();
             // Twice the buffer, of which the kernel is told only the first half.
-            prepareBuffer(2 * kilobytes);
+            restart(2 * kilobytes);
             const int32_t guardStart = elementCount() / 2;
             benchState.blockCount /= 2;
             for (int32_t i = 0; i < 2 * guardStart; ++i) {
