@@ -13,6 +13,7 @@ packages=(
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
+  valgrind                         # the bench's instruction shares (callgrind)
 )
 
 missing=()
