@@ -71,7 +71,6 @@ TEST_P(CpuSeam, WorkPerCallIsTheOperationsThatRan)
 TEST_P(CpuSeam, ALaneCheckFindsADisagreeingLaneInEveryAccumulator)
 {
     REQUIRE_SET(GetParam().set);
-    benchState.repeatCount = 1;
     for (int32_t accumulator = 1; accumulator < 4; ++accumulator) {
         for (int32_t lane = 0; lane < GetParam().lanes; ++lane) {
             SCOPED_TRACE(testing::Message() << "accumulator " << accumulator << ", lane " << lane);

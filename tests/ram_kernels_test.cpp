@@ -91,10 +91,9 @@ TEST_P(RamKernel, AWindowThatDoesNotReadBackFailsTheWriteCheckAndTheReadStillRun
     benchState.ramPhase = 0;
     benchState.megabytesTotal = 0.0;
     GetParam().kernel();
-    EXPECT_GE(benchState.errorCount, 1);
-    const std::vector<std::string> lines = flushedLines();
-    EXPECT_GE(lines.size(), 1u);
-    EXPECT_LE(lines.size(), 2u);
+    // The write check's line, then the read check's: the copies hold the infinity too.
+    EXPECT_EQ(benchState.errorCount, 2);
+    EXPECT_EQ(flushedLines(), std::vector<std::string>(2, "ERR=1"));
     EXPECT_DOUBLE_EQ(benchState.megabytesTotal, 0.008192) << "the call went on to its end";
 }
 
