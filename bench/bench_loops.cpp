@@ -1,15 +1,19 @@
-// Times one bare timed loop, without the module around it, so that the
-// module's own figure for the same kernel and size can be judged against it.
+// Runs the bare timed loops the way a run of the module calls its kernel, for
+// a given number of seconds, without the module around them: the same
+// calibration rule, the same work per call and, for RAM, the same mix of
+// write phases and read passes. So the module's figure against this one
+// measures what the driver, the checks and the accounting cost, not the design.
 //
-//   bench_loops cpu|cache|ram sse|sse2 SIZE_KB
+//   bench_loops cpu|cache|ram sse|sse2 SIZE_KB SECONDS
 //
-// Prints one number: MFLOP/s (cpu, cache) or MB/s of the read loop (ram),
-// counted as the module counts them. The operands are the module's own tables,
-// and the cache block is filled by the module's own code.
+// Prints one number: MFLOP/s (cpu, cache) or MB/s (ram), counted as the
+// module counts them. The operands are the module's own tables, and the cache
+// block is filled by the module's own code.
 #include "common/bench_mode.h"
 #include "common/bench_state.h"
 #include "common/shared_buffers.h"
 #include "driver/cache_block.h"
+#include "driver/calibration.h"
 #include "driver/operand_tables.h"
 #include "kernels/cache_timed_loops.h"
 #include "kernels/cpu_timed_loops.h"
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -32,33 +37,25 @@ double now()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Grows the count until one run lasts at least a quarter of a second, scales
-// it to about one second, then keeps the best of three runs: this is a shared
-// machine, and the best run is the one least disturbed by others.
-template <typename Work>
-double bestRate(Work work, double unitsPerCount)
+// One call of the bare loops with a repeat count; returns its work (MFLOP or MB).
+using Call = std::function<double(int32_t repeatCount)>;
+
+// As a run does it: one timed call with repeat count 1 calibrates the count,
+// then calls follow back to back until `seconds` have passed; the figure is
+// their work over their time.
+double rateOver(const Call& call, double seconds)
 {
-    int32_t count = 1;
-    double seconds = 0.0;
-    for (;;) {
-        const double start = now();
-        work(count);
-        seconds = now() - start;
-        if (seconds >= 0.25 || count >= (1 << 29)) {
-            break;
-        }
-        count *= 2;
-    }
-    const double scaled = count / seconds;
-    count = scaled > 2147483647.0 ? 2147483647 : static_cast<int32_t>(scaled);
-    double best = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        const double start = now();
-        work(count);
-        const double rate = count * unitsPerCount / (now() - start);
-        best = rate > best ? rate : best;
-    }
-    return best;
+    const double start = now();
+    call(1);
+    const int32_t repeatCount = calibratedRepeatCount(now() - start);
+    const double measureStart = now();
+    double work = 0.0;
+    double elapsed = 0.0;
+    do {
+        work += call(repeatCount);
+        elapsed = now() - measureStart;
+    } while (elapsed < seconds);
+    return work / elapsed;
 }
 
 template <typename Element>
@@ -72,10 +69,7 @@ Element* allocate(size_t elements)
     return block;
 }
 
-// The scratch rows of the module's CPU kernel for the first operand group,
-// written anew before every call: the loop stores its accumulators over rows
-// 0-3, and a second call on those would drift off the fixed point into
-// denormals, which are slow.
+// The scratch rows of the module's CPU kernel for one operand group.
 template <typename Element>
 void setUpGroup(Element* scratch, const Element* operands, int32_t lanes)
 {
@@ -89,53 +83,66 @@ void setUpGroup(Element* scratch, const Element* operands, int32_t lanes)
     }
 }
 
+// Every operand group through the loop, 25 x repeatCount iterations each.
 template <typename Element>
-double cpuRate(void (*loop)(Element*, int32_t), const Element* operands, int32_t lanes)
+Call cpuCall(void (*loop)(Element*, int32_t), const Element* operands, int32_t lanes)
 {
     Element* scratch = allocate<Element>(5 * lanes);
-    auto run = [&](int32_t iterations) {
-        setUpGroup(scratch, operands, lanes);
-        loop(scratch, iterations);
+    return [=](int32_t repeatCount) {
+        const int32_t iterations = 25 * repeatCount;
+        for (int32_t first = 0; first < operandCount; first += lanes) {
+            setUpGroup(scratch, operands + first, lanes);
+            loop(scratch, iterations);
+        }
+        return iterations * 0.032768;
     };
-    // One iteration: 32 vector operations of `lanes` lanes.
-    const double rate = bestRate(run, 32.0 * lanes);
-    platform::alignedRelease(scratch);
-    return rate;
 }
 
-// Walks the block group by group as the module's CACHE kernel does, each
-// group read `iterations` times: one operation per element per iteration.
+// The block group by group, each group read 1024 x repeatCount times.
 template <typename Element>
-double cacheRate(void (*loop)(const Element*, const Element*, Element*, int32_t), const Element* operands,
-                 Element* block, Element* out, int32_t elements, int32_t sliceLength)
+Call cacheCall(void (*loop)(const Element*, const Element*, Element*, int32_t), const Element* operands,
+               Element* block, Element* out, int32_t elements, int32_t sliceLength)
 {
-    const int32_t groupLength = 4 * sliceLength;
-    auto walk = [&](int32_t iterations) {
+    return [=](int32_t repeatCount) {
+        const int32_t iterations = 1024 * repeatCount;
+        const int32_t groupLength = 4 * sliceLength;
         int32_t offset = 0;
         for (int32_t first = 0; first + groupLength <= elements; first += groupLength) {
             loop(operands + offset, block + first, out + offset, iterations);
             offset = offset + sliceLength > 1023 ? 0 : offset + sliceLength;
         }
+        return iterations * (elements / 1024.0) * 0.001024;
     };
-    return bestRate(walk, elements);
 }
 
-// Fills the buffer once with window copies, then times read passes over it.
+// The module's RAM sequence: its first call writes and reads once, its
+// second reads once and sets the repeat count; from then on every call reads
+// repeatCount passes and every sixth one writes first. The first two calls
+// are the calibration of rateOver; the figure covers the calls after them.
 template <typename Element>
 double ramRate(void (*write)(const Element*, Element*, int32_t, Element*),
-               void (*read)(const Element*, int32_t, int32_t, Element*), const Element* operands,
-               size_t bytes, int32_t windowBytes)
+               void (*read)(const Element*, int32_t, int32_t, Element*), const Element* operands, size_t bytes,
+               double seconds)
 {
     Element* buffer = allocate<Element>(bytes / sizeof(Element));
     Element* scratch = allocate<Element>(16 / sizeof(Element));
-    const int32_t copies = static_cast<int32_t>(bytes / windowBytes);
-    write(operands, buffer, copies, scratch);
-    // The accumulators start from the scratch, which must hold zeros.
-    auto passesOver = [&](int32_t passes) {
+    std::memset(buffer, 0, bytes);
+    const int32_t copies = static_cast<int32_t>(bytes / 128);
+    const double megabytes = bytes / 1e6;
+    int32_t phase = 0;
+    auto call = [&](int32_t repeatCount) {
+        double moved = repeatCount * megabytes;
+        if (phase == 0 || phase == 7) {
+            write(operands, buffer, copies, scratch);
+            moved += megabytes;
+        }
         std::memset(scratch, 0, 16);
-        read(buffer, passes, copies / 2, scratch);
+        read(buffer, repeatCount, copies / 2, scratch);
+        phase = phase == 7 ? 2 : phase + 1;
+        return moved;
     };
-    const double rate = bestRate(passesOver, static_cast<double>(bytes));
+    call(1); // phase 0: the write and read that the calibration below does not see
+    const double rate = rateOver(call, seconds);
     // Intact memory reads back to zero; anything else makes the figure void.
     for (size_t i = 0; i < 16 / sizeof(Element); ++i) {
         if (!(scratch[i] == 0)) {
@@ -143,8 +150,6 @@ double ramRate(void (*write)(const Element*, Element*, int32_t, Element*),
             std::exit(1);
         }
     }
-    platform::alignedRelease(scratch);
-    platform::alignedRelease(buffer);
     return rate;
 }
 
@@ -152,47 +157,50 @@ double ramRate(void (*write)(const Element*, Element*, int32_t, Element*),
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (std::strcmp(argv[2], "sse") != 0 && std::strcmp(argv[2], "sse2") != 0)) {
-        std::fprintf(stderr, "usage: bench_loops cpu|cache|ram sse|sse2 SIZE_KB\n");
+    if (argc != 5 || (std::strcmp(argv[2], "sse") != 0 && std::strcmp(argv[2], "sse2") != 0)) {
+        std::fprintf(stderr, "usage: bench_loops cpu|cache|ram sse|sse2 SIZE_KB SECONDS\n");
         return 2;
     }
     const bool sse2 = std::strcmp(argv[2], "sse2") == 0;
     const size_t kb = std::strtoul(argv[3], nullptr, 10);
+    const double seconds = std::strtod(argv[4], nullptr);
     if (!allocateOperandTables()) {
         std::fprintf(stderr, "bench_loops: cannot allocate the operand tables\n");
         return 1;
     }
     fillOperandTables();
-    // The priority of the module's measurement steps, so that both figures
-    // compete alike with whatever else runs on the machine.
-    platform::raisePriority();
     const float* singles = operandTables.operandSingles;
     const double* doubles = operandTables.operandDoubles;
 
     double rate = 0.0;
     if (std::strcmp(argv[1], "cpu") == 0) {
-        rate = sse2 ? cpuRate(cpuLoopSse2, doubles, 2) : cpuRate(cpuLoopSse, singles, 4);
+        platform::raisePriority(); // as the module's steps do
+        rate = rateOver(sse2 ? cpuCall(cpuLoopSse2, doubles, 2) : cpuCall(cpuLoopSse, singles, 4), seconds);
     } else if (std::strcmp(argv[1], "cache") == 0) {
         // The module's own block: blockCount and the block as its preparation leaves them.
         runConfig.modeNumber = sse2 ? ModeCacheSse2 : ModeCacheSse;
         benchState.blockCount = sse2 ? kb / 4 / 2.0 : kb / 4;
         const auto elements = static_cast<int32_t>(benchState.blockCount * 1024.0);
+        Call call;
         if (sse2) {
             benchState.workDoubles = allocate<double>(elements);
             fillCacheBlock();
-            rate = cacheRate(cacheLoopSse2, doubles, benchState.workDoubles, referenceResults.outDoubles, elements, 16);
+            call = cacheCall(cacheLoopSse2, doubles, benchState.workDoubles, referenceResults.outDoubles, elements, 16);
         } else {
             benchState.workSingles = allocate<float>(elements);
             fillCacheBlock();
-            rate = cacheRate(cacheLoopSse, singles, benchState.workSingles, referenceResults.outSingles, elements, 32);
+            call = cacheCall(cacheLoopSse, singles, benchState.workSingles, referenceResults.outSingles, elements, 32);
         }
+        platform::raisePriority();
+        rate = rateOver(call, seconds);
     } else if (std::strcmp(argv[1], "ram") == 0) {
-        rate = sse2 ? ramRate(ramWriteSse2, ramReadSse2, doubles, kb * 1024, 128)
-                    : ramRate(ramWriteSse, ramReadSse, singles, kb * 1024, 128);
+        platform::raisePriority();
+        rate = sse2 ? ramRate(ramWriteSse2, ramReadSse2, doubles, kb * 1024, seconds)
+                    : ramRate(ramWriteSse, ramReadSse, singles, kb * 1024, seconds);
     } else {
         std::fprintf(stderr, "bench_loops: unknown test %s\n", argv[1]);
         return 2;
     }
-    std::printf("%.0f\n", rate / 1e6);
+    std::printf("%.0f\n", rate);
     return 0;
 }

@@ -1,42 +1,58 @@
 #!/usr/bin/env python3
-"""Bare timed loops against the module's own figures, as a Markdown table.
+"""The module against its bare timed loops, measured side by side, and the
+share of its instructions that run inside the timed loops, as Markdown.
 
-For each kernel and size the module runs for 10 s and its final MF or AV line
-is read, and bench_loops times the bare loop right before and right after that
-run (best of three each time, best of the two kept): on a shared machine whose
-speed drifts, that brackets the module's own ten seconds. Where likwid-bench is installed, its load_sse figure for the
-same buffer size stands beside the RAM SSE rows as an outside reference.
+Ratios: for each kernel and size, ROUNDS rounds of one module run and one
+bare run of the same length (bench_loops runs the timed loops as a run calls
+them: the same calibration, work per call and RAM mix of write phases and read
+passes), module first in even rounds and bare first in odd ones, so that a
+machine whose speed drifts weighs on both alike. Per row: the median of the
+per-round ratios with their minimum and maximum, and the coefficient of
+variation of each side's figures over the rounds.
 
-Usage: run_bench.py --build BUILD_DIR   (a native build with tarne_mark and bench_loops)
+Instruction shares: the module under valgrind's callgrind for T 10 s per mode
+(3DNow! is out of valgrind's reach), and the share of all its executed
+instructions whose address lies inside a timed loop (from the loop's first
+instruction to its closing branch; for the RAM read, the pass loop around it).
+
+Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind]
 """
 
 import argparse
 import os
 import re
 import shutil
+import statistics
 import subprocess
+import sys
 import tempfile
 
-DURATION = 10
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "machine_code"))
+import check_timed_loops  # noqa: E402  (its disassembly, for the loop addresses)
 
-# (test, instruction set, size in KB or None, unit); sizes as the module's K option takes them.
+# (test, instruction set, size in KB or None); sizes as the module's K option takes them.
 CASES = [
-    ("CPU", "SSE", None, "MFLOP/s"),
-    ("CPU", "SSE2", None, "MFLOP/s"),
-    ("CACHE", "SSE", 4, "MFLOP/s"),
-    ("CACHE", "SSE", 256, "MFLOP/s"),
-    ("CACHE", "SSE", 4096, "MFLOP/s"),
-    ("CACHE", "SSE2", 4, "MFLOP/s"),
-    ("CACHE", "SSE2", 256, "MFLOP/s"),
-    ("CACHE", "SSE2", 4096, "MFLOP/s"),
-    ("RAM", "SSE", 16384, "MB/s"),
-    ("RAM", "SSE", 1048576, "MB/s"),
-    ("RAM", "SSE2", 16384, "MB/s"),
-    ("RAM", "SSE2", 1048576, "MB/s"),
+    ("CPU", "SSE", None),
+    ("CPU", "SSE2", None),
+    ("CACHE", "SSE", 4),
+    ("CACHE", "SSE", 256),
+    ("CACHE", "SSE", 4096),
+    ("CACHE", "SSE2", 4),
+    ("CACHE", "SSE2", 256),
+    ("CACHE", "SSE2", 4096),
+    ("RAM", "SSE", 16384),
+    ("RAM", "SSE", 1048576),
+    ("RAM", "SSE2", 16384),
+    ("RAM", "SSE2", 1048576),
 ]
 
 # The share of the bare figure that the module should reach.
 TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
+
+# Modes under callgrind, with the size each runs at.
+CALLGRIND_MODES = [("CPU", "SSE", None), ("CPU", "SSE2", None), ("CACHE", "SSE", 256), ("CACHE", "SSE2", 256),
+                   ("RAM", "SSE", 16384), ("RAM", "SSE2", 16384)]
+LOOP_FUNCTIONS = {"CPU": "cpuLoop", "CACHE": "cacheLoop", "RAM": ("ramWrite", "ramRead")}
 
 
 def marker_word(build):
@@ -48,34 +64,38 @@ def marker_word(build):
     return "HOSTRUN"
 
 
-def bare_figure(build, test, instruction_set, kb):
-    command = [os.path.join(build, "bench_loops"), test.lower(), instruction_set.lower(), str(kb or 0)]
-    return float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-
-
-def module_figure(build, marker, test, instruction_set, kb):
-    """The final MF or AV of a run, and whether the report holds a failure line."""
-    key = "AV" if test == "RAM" else "MF"
+def module_command(build, marker, test, instruction_set, kb, seconds):
     command = [os.path.join(build, "tarne_mark"), marker, test, instruction_set]
     command += ["K", str(kb)] if kb else []
-    command += ["T", str(DURATION), "F", "r.txt"]
+    return command + ["T", str(seconds), "F", "r.txt"]
+
+
+def module_figure(build, marker, test, instruction_set, kb, seconds):
+    """The final MF or AV of a run; a report with a failure line voids the bench."""
+    key = "AV" if test == "RAM" else "MF"
+    command = module_command(build, marker, test, instruction_set, kb, seconds)
     with tempfile.TemporaryDirectory() as scratch:
-        subprocess.run(command, cwd=scratch, check=True, timeout=DURATION * 10)
-        # The module upper-cases the whole command line, the path included.
+        subprocess.run(command, cwd=scratch, check=True, timeout=seconds * 20 + 60)
+        # The module upper-cases the report path.
         with open(os.path.join(scratch, "R.TXT")) as report:
             lines = report.read().splitlines()
+    if "ERR=1" in lines:
+        raise RuntimeError("failure line in the report of %s" % " ".join(command))
     values = [int(line[len(key) + 1:]) for line in lines if line.startswith(key + "=")]
     if not values:
         raise RuntimeError("no %s line in the report of %s" % (key, " ".join(command)))
-    return float(values[-1]), "ERR=1" in lines
+    return float(values[-1])
 
 
-def likwid_figure(kb):
-    """MB/s of likwid-bench load_sse on one thread over the same number of bytes."""
-    command = ["likwid-bench", "-t", "load_sse", "-w", "S0:%dkB:1" % (kb * 1024 // 1000)]
-    result = subprocess.run(command, capture_output=True, text=True, timeout=300)
-    found = re.search(r"^MByte/s:\s+([0-9.]+)", result.stdout, re.MULTILINE)
-    return float(found.group(1)) if found else None
+def bare_figure(build, test, instruction_set, kb, seconds):
+    command = [os.path.join(build, "bench_loops"), test.lower(), instruction_set.lower(), str(kb or 0),
+               str(seconds)]
+    return float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+
+
+def variation(values):
+    """Coefficient of variation in per cent."""
+    return 100.0 * statistics.pstdev(values) / statistics.mean(values)
 
 
 def size_text(kb):
@@ -84,41 +104,140 @@ def size_text(kb):
     return "%d MB" % (kb // 1024) if kb >= 1024 else "%d KB" % kb
 
 
+def ratio_rows(build, marker, rounds, seconds):
+    rows = []
+    for test, instruction_set, kb in CASES:
+        module, bare, ratios = [], [], []
+        for round_number in range(rounds):
+            if round_number % 2 == 0:
+                m = module_figure(build, marker, test, instruction_set, kb, seconds)
+                b = bare_figure(build, test, instruction_set, kb, seconds)
+            else:
+                b = bare_figure(build, test, instruction_set, kb, seconds)
+                m = module_figure(build, marker, test, instruction_set, kb, seconds)
+            module.append(m)
+            bare.append(b)
+            ratios.append(m / b)
+        median = statistics.median(ratios)
+        verdict = "met" if median >= TARGETS[test] else "below"
+        spread = variation(module) - variation(bare)
+        rows.append("| %s %s | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %.1f | %.1f | %s (>= %.2f) | %s |" % (
+            test, instruction_set, size_text(kb), statistics.median(module), statistics.median(bare), median,
+            min(ratios), max(ratios), variation(module), variation(bare), verdict, TARGETS[test],
+            "met" if spread <= 0.5 else "below"))
+        print("  measured %s %s %s" % (test, instruction_set, size_text(kb)), file=sys.stderr, flush=True)
+    return rows
+
+
+def loop_ranges(module, test, instruction_set):
+    """(first, last) addresses of the timed loops of one mode, as the file has them."""
+    names = LOOP_FUNCTIONS[test]
+    names = names if isinstance(names, tuple) else (names,)
+    functions = check_timed_loops.disassemble("objdump", module)
+    suffix = instruction_set.capitalize()
+    ranges = {}
+    for name in names:
+        code = functions[name + suffix][0]
+        branches = [i for i in code if i.mnemonic in ("jne", "jnz") and
+                    int(i.operands[0].split()[0], 16) <= i.address]
+        first = min(int(i.operands[0].split()[0], 16) for i in branches)
+        last = max(i.address for i in branches)
+        ranges[name + suffix] = (code[0].address, first, last)
+    return ranges
+
+
+def callgrind_costs(path):
+    """Total instructions, and instructions per address for each function."""
+    names, costs, total = {}, {}, None
+    function, address, skip_next = None, 0, False
+    with open(path) as profile:
+        for line in profile:
+            line = line.rstrip("\n")
+            # Names are compressed: "(id) name" where first seen, in fn= or cfn= lines; "(id)" after.
+            if line.startswith("fn=") or line.startswith("cfn="):
+                found = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
+                if found and found.group(2):
+                    names[found.group(1)] = found.group(2)
+                if line.startswith("fn="):
+                    function = names[found.group(1)] if found else line[3:]
+                continue
+            if line.startswith("calls="):
+                skip_next = True
+                continue
+            if line.startswith("summary:") or line.startswith("totals:"):
+                total = int(line.split()[1])
+                continue
+            found = re.match(r"^(0x[0-9a-f]+|[+-]\d+|\*)\s+(\d+)", line)
+            if not found:
+                continue
+            position = found.group(1)
+            if position.startswith("0x"):
+                address = int(position, 16)
+            elif position != "*":
+                address += int(position)
+            if skip_next:
+                skip_next = False
+                continue
+            per_function = costs.setdefault(function, {})
+            per_function[address] = per_function.get(address, 0) + int(found.group(2))
+    return total, costs
+
+
+def callgrind_rows(build, marker):
+    module = os.path.join(build, "tarne_mark")
+    rows = []
+    for test, instruction_set, kb in CALLGRIND_MODES:
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "callgrind.out")
+            command = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--dump-line=no",
+                       "--callgrind-out-file=" + out] + module_command(build, marker, test, instruction_set, kb, 10)
+            subprocess.run(command, cwd=scratch, check=True, capture_output=True, timeout=600)
+            total, costs = callgrind_costs(out)
+        inside = 0
+        for name, (entry, first, last) in loop_ranges(module, test, instruction_set).items():
+            executed = costs.get(name, {})
+            if not executed:
+                raise RuntimeError("callgrind saw nothing of %s" % name)
+            # The function's entry is executed first of all its instructions: the load offset.
+            offset = min(executed) - entry
+            inside += sum(cost for address, cost in executed.items() if first <= address - offset <= last)
+        rows.append("| %s %s | %s | %d | %d | %.3f %% |" % (test, instruction_set, size_text(kb), total, inside,
+                                                           100.0 * inside / total))
+        print("  profiled %s %s" % (test, instruction_set), file=sys.stderr, flush=True)
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="native build directory")
-    build = os.path.abspath(parser.parse_args().build)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=int, default=5, help="length of each module and bare run")
+    parser.add_argument("--no-callgrind", action="store_true")
+    arguments = parser.parse_args()
+    build = os.path.abspath(arguments.build)
     marker = marker_word(build)
-    have_likwid = shutil.which("likwid-bench") is not None
 
-    rows = []
-    for test, instruction_set, kb, unit in CASES:
-        bare = bare_figure(build, test, instruction_set, kb)
-        module, failed = module_figure(build, marker, test, instruction_set, kb)
-        bare = max(bare, bare_figure(build, test, instruction_set, kb))
-        reference = likwid_figure(kb) if have_likwid and test == "RAM" and instruction_set == "SSE" else None
-        ratio = module / bare
-        verdict = "met" if ratio >= TARGETS[test] else "below"
-        rows.append("| %s %s | %s | %s | %.0f | %.0f%s | %.3f | %s (>= %.2f) | %s |" % (
-            test, instruction_set, size_text(kb), unit, bare, module, " (ERR lines)" if failed else "", ratio,
-            verdict, TARGETS[test], "%.0f" % reference if reference else "-"))
-        print("  measured %s %s %s" % (test, instruction_set, size_text(kb)), flush=True)
+    rows = ratio_rows(build, marker, arguments.rounds, arguments.seconds)
+    profile = [] if arguments.no_callgrind or not shutil.which("valgrind") else callgrind_rows(build, marker)
 
     cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
                          text=True).stdout.strip()
+    print("Processor: %s, %d cores. %d interleaved rounds of one %d s module run and one %d s bare run per row."
+          % (cpu, os.cpu_count(), arguments.rounds, arguments.seconds, arguments.seconds))
     print()
-    print("Processor: %s, %d cores. Module: one %d s run per row. Bare loop: best of six runs of about 1 s,"
-          " three before and three after the module's run." % (cpu, os.cpu_count(), DURATION))
-    print()
-    print("| Kernel | Size | Unit | Bare loop | Module | Module / bare | Target | likwid-bench load_sse |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| Kernel | Size | Module (median) | Bare (median) | Ratio median | Ratio min | Ratio max "
+          "| CV module % | CV bare % | Ratio target | Spread target (<= bare + 0.5) |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print(row)
-    print()
-    print("RAM: the bare figure is the read loop alone; the module's AV also counts the write phase that "
-          "every sixth call makes.")
-    if not have_likwid:
-        print("likwid-bench is not installed here, so there is no outside reference.")
+    if profile:
+        print()
+        print("Instructions under callgrind, T 10:")
+        print()
+        print("| Mode | Size | All instructions | Inside the timed loops | Share |")
+        print("|---|---|---|---|---|")
+        for row in profile:
+            print(row)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ packages=(
   python3                          # report checks and the bench
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
+  valgrind                         # the bench's instruction shares (callgrind)
 )
 
 missing=()

@@ -1,55 +1,12 @@
 // The CACHE kernels on the real processor, over blocks written by the block
 // pattern: groups, operand slices, comparison lines and work accounting.
 #include "driver/cache_block.h"
-#include "kernels/kernels.h"
-#include "tests/kernel_fixture.h"
+#include "tests/cache_fixture.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-struct CacheCase {
-    Set set;
-    KernelFunction kernel;
-    int32_t mode;
-    int32_t sliceLength;    // operands per group
-    int32_t groupsIn4Kb;
-};
-
-const CacheCase cacheCases[] = {
-    {Set::Sse, kernelCacheSse, 3, 32, 8},
-    {Set::Sse2, kernelCacheSse2, 4, 16, 8},
-    {Set::Amd3dnow, kernelCache3dnow, 5, 16, 16},
-};
-
-class CacheKernel : public KernelCaseFixture<CacheCase> {
-protected:
-    // A block of the given size in KB, filled as a run fills it.
-    void prepareBlock(int32_t kilobytes)
-    {
-        runConfig.modeNumber = GetParam().mode;
-        double blockCount = kilobytes / 4;
-        if (doubles()) {
-            blockCount *= 0.5;
-        }
-        allocateWorkingBuffer(GetParam().set, blockCount);
-        fillCacheBlock();
-        benchState.repeatCount = 1;
-        for (int32_t i = 0; i < operandCount; ++i) {
-            setOut(i, std::numeric_limits<double>::quiet_NaN());
-        }
-    }
-
-    int32_t writtenOutputs() const
-    {
-        int32_t count = 0;
-        for (int32_t i = 0; i < operandCount; ++i) {
-            count += std::isnan(out(i)) ? 0 : 1;
-        }
-        return count;
-    }
-};
 
 TEST_P(CacheKernel, TheFourKilobyteBlockUsesItsGroupsAndOperandRange)
 {
@@ -102,6 +59,25 @@ TEST_P(CacheKernel, EveryReferenceChangedGivesOneFlushedLinePerGroup)
     EXPECT_EQ(writtenOutputs(), groups * GetParam().sliceLength) << "the whole block was processed";
 }
 
+TEST_P(CacheKernel, AChangedReferenceInAnyLaneOfAGroupGivesOneFlushedLine)
+{
+    REQUIRE_SET(GetParam().set);
+    const int32_t s = GetParam().sliceLength;
+    for (int32_t group : {0, 1, GetParam().groupsIn4Kb - 1}) {
+        for (int32_t lane = 0; lane < s; ++lane) {
+            SCOPED_TRACE(testing::Message() << "group " << group << ", lane " << lane);
+            fake::reset();
+            KernelFixture::SetUp();
+            prepareBlock(4);
+            captureReference();
+            setRef(group * s + lane, ref(group * s + lane) * 2.0);
+            GetParam().kernel();
+            EXPECT_EQ(benchState.errorCount, 1);
+            EXPECT_EQ(flushedLines(), std::vector<std::string>{"ERR=1"});
+        }
+    }
+}
+
 TEST_P(CacheKernel, WorkPerCallIsOneOperationPerElementAndIteration)
 {
     REQUIRE_SET(GetParam().set);
@@ -127,8 +103,7 @@ TEST_P(CacheKernel, ABlockBelowOneElementProcessesNothingButCountsItsWork)
     EXPECT_DOUBLE_EQ(benchState.workTotal, 1.0 + 1024 * (0.5 / 1024) * 0.001024);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, CacheKernel, ::testing::ValuesIn(cacheCases),
-                         [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(setName(info.param.set)); });
+INSTANTIATE_TEST_SUITE_P(Sets, CacheKernel, ::testing::ValuesIn(cacheCases), cacheCaseName);
 
 // Rounds to the element's precision even where the x87 unit keeps more.
 template <typename Element>

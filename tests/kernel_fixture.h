@@ -124,6 +124,30 @@ protected:
             referenceResults.refSingles[i] = static_cast<float>(value);
         }
     }
+    double element(int32_t i) const
+    {
+        return doubles() ? benchState.workDoubles[i] : benchState.workSingles[i];
+    }
+    void setElement(int32_t i, double value)
+    {
+        if (doubles()) {
+            benchState.workDoubles[i] = value;
+        } else {
+            benchState.workSingles[i] = static_cast<float>(value);
+        }
+    }
+    double operand(int32_t i) const
+    {
+        return doubles() ? operandTables.operandDoubles[i] : operandTables.operandSingles[i];
+    }
+    void setOperand(int32_t i, double value)
+    {
+        if (doubles()) {
+            operandTables.operandDoubles[i] = value;
+        } else {
+            operandTables.operandSingles[i] = static_cast<float>(value);
+        }
+    }
     // A capturing call, then its results copied to the reference.
     void captureReference()
     {

@@ -1,74 +1,12 @@
 // The RAM kernels on the real processor: write and read phases, the window
 // and its wrap, megabyte accounting and the two checks.
-#include "kernels/kernels.h"
 #include "kernels/zero_sum.h"
-#include "tests/kernel_fixture.h"
+#include "tests/ram_fixture.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-struct RamCase {
-    Set set;
-    KernelFunction kernel;
-    int32_t windowLength;
-    int32_t lastOffset;
-};
-
-const RamCase ramCases[] = {
-    {Set::Sse, kernelRamSse, 32, 992},
-    {Set::Sse2, kernelRamSse2, 16, 1008},
-    {Set::Amd3dnow, kernelRam3dnow, 16, 1008},
-};
-
-class RamKernel : public KernelFixture, public ::testing::WithParamInterface<RamCase> {
-protected:
-    // A buffer of the given size in KB, as a RAM run of that size has it.
-    void prepareBuffer(int32_t kilobytes)
-    {
-        double blockCount = kilobytes / 4;
-        if (doubles()) {
-            blockCount *= 0.5;
-        }
-        allocateWorkingBuffer(GetParam().set, blockCount);
-        benchState.repeatCount = 1;
-    }
-    bool doubles() const { return GetParam().set == Set::Sse2; }
-    int32_t elementCount() const { return static_cast<int32_t>(benchState.blockCount * 1024); }
-    double element(int32_t i) const { return doubles() ? benchState.workDoubles[i] : benchState.workSingles[i]; }
-    void setElement(int32_t i, double value)
-    {
-        if (doubles()) {
-            benchState.workDoubles[i] = value;
-        } else {
-            benchState.workSingles[i] = static_cast<float>(value);
-        }
-    }
-    double operand(int32_t i) const
-    {
-        return doubles() ? operandTables.operandDoubles[i] : operandTables.operandSingles[i];
-    }
-    void setOperand(int32_t i, double value)
-    {
-        if (doubles()) {
-            operandTables.operandDoubles[i] = value;
-        } else {
-            operandTables.operandSingles[i] = static_cast<float>(value);
-        }
-    }
-    // Whether the buffer holds copies of the window that begins at offset.
-    bool holdsCopiesOf(int32_t offset) const
-    {
-        const int32_t e = GetParam().windowLength;
-        for (int32_t i = 0; i < elementCount(); ++i) {
-            if (element(i) != operand(offset + i % e)) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
 
 TEST_P(RamKernel, AWritePhaseFillsTheBufferWithCopiesOfTheWindow)
 {
@@ -153,15 +91,13 @@ TEST_P(RamKernel, AWindowThatDoesNotReadBackFailsTheWriteCheckAndTheReadStillRun
     benchState.ramPhase = 0;
     benchState.megabytesTotal = 0.0;
     GetParam().kernel();
-    EXPECT_GE(benchState.errorCount, 1);
-    const std::vector<std::string> lines = flushedLines();
-    EXPECT_GE(lines.size(), 1u);
-    EXPECT_LE(lines.size(), 2u);
+    // The write check's line, then the read check's: the copies hold the infinity too.
+    EXPECT_EQ(benchState.errorCount, 2);
+    EXPECT_EQ(flushedLines(), std::vector<std::string>(2, "ERR=1"));
     EXPECT_DOUBLE_EQ(benchState.megabytesTotal, 0.008192) << "the call went on to its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, RamKernel, ::testing::ValuesIn(ramCases),
-                         [](const ::testing::TestParamInfo<RamCase>& info) { return std::string(setName(info.param.set)); });
+INSTANTIATE_TEST_SUITE_P(Sets, RamKernel, ::testing::ValuesIn(ramCases), ramCaseName);
 
 TEST_F(KernelFixture, AnSse2RunOfFourKilobytesMovesEightKilobytesOnItsFirstCall)
 {

@@ -7,9 +7,12 @@ what the processor runs without any result changing. So this disassembles the
 module and compares every loop with the sequence built below, instruction by
 instruction: mnemonics, vector registers, displacements, and one general
 register for each role (pointer, counter), which may differ between builds
-but must stay the same throughout a loop. It also checks the 16-byte code
-alignment of the loops and of the sequences that lead into them, and that the
-3DNow! functions hold FEMMS and no SSE instruction.
+but must stay the same throughout a loop. Each kernel's whole vector block
+is checked, not only its loop: the loads before it, the stores after it, and
+for RAM the write check and both folds that decide whether memory is intact.
+It also checks the 16-byte code alignment of the loops and of the sequences
+that lead into them, that each 3DNow! block lies between two FEMMS, and that
+the 3DNow! functions hold no SSE instruction.
 
 Usage: check_timed_loops.py --objdump OBJDUMP MODULE
 """
@@ -106,11 +109,22 @@ def cache_loop(s):
     return dict(lead_in=lead_in, body=body + loop_control(), after=write_back, aligned_lead_in=False)
 
 
+def ram_fold(s):
+    """ADD register 0, register k for k = 1..7, then the scratch <- register 0."""
+    fold = [ins(s["add"], vector(s, k), vector(s, 0)) for k in range(1, 8)]
+    return fold + [ins(s["move"], vector(s, 0), Mem(0, "scratch"))]
+
+
 def ram_write_loop(s):
     vec = s["vec"]
     window_load = [ins(s["move"], Mem(k * vec, "window"), vector(s, k)) for k in range(8)]
     body = [ins(s["move"], vector(s, k), Mem(k * vec, "p")) for k in range(8)]
-    return dict(lead_in=window_load, body=body + loop_control(8 * vec), after=[], aligned_lead_in=True)
+    # The write check: the first copy read back, minus the window, folded.
+    check = [ins("mov", AnySource(), Gp("p"))]
+    check += [ins(s["move"], Mem(k * vec, "p"), vector(s, k)) for k in range(8)]
+    check += [ins(s["sub"], Mem(k * vec, "window"), vector(s, k)) for k in range(8)]
+    return dict(lead_in=window_load, body=body + loop_control(8 * vec), after=check + ram_fold(s),
+                aligned_lead_in=True)
 
 
 def ram_read_loop(s):
@@ -123,7 +137,7 @@ def ram_read_loop(s):
     body += [ins(s["sub"], Mem(8 * vec + k * vec, "p"), vector(s, k)) for k in range(8)]
     next_pass = [ins("dec", Gp("passes")), ins("jne", Target("pass"))]
     return dict(lead_in=set_up + pass_start, pass_offset=len(set_up), body=body + loop_control(16 * vec),
-                after=next_pass, aligned_lead_in=True)
+                after=next_pass + ram_fold(s), aligned_lead_in=True)
 
 
 def expected_loops():
@@ -277,14 +291,17 @@ SSE_ON_MMX = {"pshufw", "pmaxsw", "pminsw", "pmaxub", "pminub", "pavgb", "pavgw"
               "paddq", "psubq", "pmuludq", "prefetchnta", "prefetcht0", "prefetcht1", "prefetcht2"}
 
 
-def check_3dnow_only(code, loop_start, loop_end):
+def check_3dnow_only(code, block_start, block_end):
+    """No SSE anywhere, and FEMMS right before and right after the vector block
+    (code[block_start] and code[block_end] are its first and last instructions)."""
     for instruction in code:
         if "%xmm" in instruction.text or instruction.mnemonic in SSE_ON_MMX:
             raise Mismatch("SSE instruction in a 3DNow! function: %s" % instruction)
-    femms = [i.address for i in code if i.mnemonic == "femms"]
-    if not any(address < loop_start for address in femms) or not any(address > loop_end for address in femms):
-        raise Mismatch("FEMMS missing before or after the vector block (found at %s)" %
-                       [hex(address) for address in femms])
+    before = without_padding_before(code, block_start)
+    if before < 0 or code[before].mnemonic != "femms":
+        raise Mismatch("no FEMMS right before the vector block, which starts at %s" % code[block_start])
+    if block_end + 1 >= len(code) or code[block_end + 1].mnemonic != "femms":
+        raise Mismatch("no FEMMS right after the vector block, which ends at %s" % code[block_end])
 
 
 def check_loop(code, loop):
@@ -324,7 +341,7 @@ def check_loop(code, loop):
 
     match_sequence(loop["after"], code[end + 1:], roles, points, "after the loop")
     if loop["3dnow"]:
-        check_3dnow_only(code, code[lead_in_start].address, code[end].address)
+        check_3dnow_only(code, lead_in_start, end + len(loop["after"]))
 
 
 def main():

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Plants faults the tests must catch, one at a time, in a scratch copy of the
+# tree: each plant is a small literal edit that fails loudly when it no longer
+# applies. For each one the scratch copy is rebuilt, the fast tests are run
+# (unit, kernel, kernel seam and machine-code tests of the native build; for
+# 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
+# tests that failed are printed. Exits non-zero if any plant goes uncaught,
+# does not apply, or does not build, or if the unplanted copy fails a test.
+#
+# Not part of the test command: it takes about fifteen minutes.
+#   scripts/plant-faults.sh [SCRATCH_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+scratch="${1:-$(mktemp -d /tmp/tarne-plants.XXXXXX)}"
+qemu="${TARNE_QEMU_I386:-qemu-i386}"
+
+echo "== scratch copy in $scratch"
+mkdir -p "$scratch/pristine" "$scratch/tree"
+(cd "$root" && git ls-files -z | xargs -0 tar -cf - | tar -C "$scratch/pristine" -xf -)
+(cd "$scratch/pristine" && tar -cf - .) | tar -C "$scratch/tree" -xf -
+tree="$scratch/tree"
+
+build() { # preset
+  if [ ! -f "$tree/build/$1/CMakeCache.txt" ]; then
+    (cd "$tree" && cmake --preset "$1" >/dev/null)
+  fi
+  cmake --build "$tree/build/$1" -j2 --target tarne_mark unit_tests kernel_tests kernel_seam_tests >"$scratch/build.log" 2>&1
+}
+
+# Prints the failing tests (or loops) of one test program run, as "LABEL: test", or
+# its exit status when it failed without naming a test (a crash).
+failures_of() { # label command...
+  local label="$1" output status=0
+  shift
+  output="$("$@" 2>&1)" || status=$?
+  local named
+  named="$(echo "$output" | sed -n -e "s/^\[  FAILED  \] \([^ ,]*\).*/$label: \1/p" \
+    -e "s/^FAIL \([^:]*\):.*/$label: \1/p" | sort -u)"
+  if [ -n "$named" ]; then
+    echo "$named"
+  elif [ "$status" -ne 0 ]; then
+    echo "$label: exited with status $status"
+  fi
+}
+
+# Prints the failing tests, one per line.
+failing_tests() { # preset
+  local dir="$tree/build/$1" program
+  if [ "$1" = native ]; then
+    for program in unit_tests kernel_tests kernel_seam_tests; do
+      failures_of "$program" "$dir/$program" --gtest_brief=1
+    done
+  else
+    for program in kernel_tests kernel_seam_tests; do
+      failures_of "$program (athlon)" env TARNE_REQUIRE_3DNOW=1 "$qemu" -cpu athlon "$dir/$program" \
+        --gtest_brief=1 --gtest_filter='*3DNow*'
+    done
+  fi
+  failures_of "machine_code ($1)" python3 "$tree/tests/machine_code/check_timed_loops.py" --objdump objdump \
+    "$dir/tarne_mark"
+}
+
+# Replaces the one occurrence of OLD in FILE by NEW, literally.
+edit() { # file old new
+  python3 - "$tree/$1" "$2" "$3" <<'EOF'
+import sys
+path, old, new = sys.argv[1:]
+text = open(path).read()
+if text.count(old) != 1:
+    sys.exit("the plant no longer applies: %d matches in %s of %r" % (text.count(old), path, old))
+open(path, "w").write(text.replace(old, new))
+EOF
+}
+
+restore() { # file...
+  local file
+  for file in "$@"; do cp "$scratch/pristine/$file" "$tree/$file"; done
+}
+
+for preset in native linux-i386; do
+  echo "== unplanted $preset"
+  build "$preset" || { cat "$scratch/build.log"; exit 1; }
+  baseline="$(failing_tests "$preset")"
+  if [ -n "$baseline" ]; then
+    echo "the unplanted tree already fails:"; echo "$baseline"; exit 1
+  fi
+done
+
+missed=0
+# plant NAME PRESET FILE OLD NEW: the edit, built and tested with PRESET.
+plant() {
+  local name="$1" preset="$2" file="$3" caught
+  echo "-- $name"
+  if ! edit "$file" "$4" "$5"; then
+    missed=$((missed + 1)); restore "$file"; return
+  fi
+  if ! build "$preset"; then
+    echo "MISSED $name: the planted tree does not build"; tail -5 "$scratch/build.log"
+    missed=$((missed + 1)); restore "$file"; build "$preset" || true; return
+  fi
+  caught="$(failing_tests "$preset")"
+  restore "$file"
+  if [ -n "$caught" ]; then
+    echo "CAUGHT $name by:"; echo "$caught" | sed 's/^/    /'
+  else
+    echo "MISSED $name"; missed=$((missed + 1))
+  fi
+}
+
+# The changes that once passed every test.
+plant "a fixed count passed to the CPU timed loop" native kernels/cpu_kernels.cpp \
+  'variant.timedLoop(scratch, iterations);' 'variant.timedLoop(scratch, 25);'
+plant "a fixed count passed to the CACHE timed loop" native kernels/cache_kernels.cpp \
+  'out + offset, iterations);' 'out + offset, 1024);'
+plant "one pass instead of repeatCount in the RAM read" native kernels/ram_kernels.cpp \
+  'variant.readBlock(buffer, benchState.repeatCount,' 'variant.readBlock(buffer, 1,'
+plant "the lane test of the RAM write check removed" native kernels/ram_kernels.cpp \
+  $'copies, scratch);\n        testLanes(scratch, variant.lanes);' 'copies, scratch);'
+plant "the RAM write check's read-back and subtraction removed" native kernels/ram_timed_loops.cpp \
+  '    RAM_LOAD8(MOVE, R, "%[p]", VEC)' '    ""'
+plant "one ADD of the RAM fold removed" native kernels/ram_timed_loops.cpp \
+  'ADD " " R "4, " R "0\n\t"' '""'
+plant "megabytesTotal reset and timerMark of RAM phase 1 removed" native driver/measure_step.cpp \
+  $'(intervalTimer.elapsedSeconds);\n        benchState.megabytesTotal = 0.0;\n        timerMark();' \
+  '(intervalTimer.elapsedSeconds);'
+plant "the second calibration call removed" native driver/prepare_run.cpp \
+  $'    timerMark();\n    kernel();\n    timerElapsed();\n}' $'    timerMark();\n    timerElapsed();\n}'
+
+# Further faults in what the module counts and checks.
+plant "repeatCount calibrated from the second pass" native driver/prepare_run.cpp \
+  $'    benchState.repeatCount = calibratedRepeatCount(intervalTimer.elapsedSeconds);\n    timerMark();\n    kernel();\n    timerElapsed();' \
+  $'    timerMark();\n    kernel();\n    timerElapsed();\n    benchState.repeatCount = calibratedRepeatCount(intervalTimer.elapsedSeconds);'
+plant "megabytesTotal not reset after RAM phase 0" native driver/measure_step.cpp \
+  $'intervalTimer.elapsedSeconds));\n        benchState.megabytesTotal = 0.0;\n        timerMark();\n        benchState.ramPhase = 1;' \
+  $'intervalTimer.elapsedSeconds));\n        timerMark();\n        benchState.ramPhase = 1;'
+plant "the CPU lane check skips accumulator 2" native kernels/cpu_kernels.cpp \
+  ' || !(first == scratch[2 * lanes + i])' ''
+plant "the CPU comparison looks at lane 0 only" native kernels/cpu_kernels.cpp \
+  $'i < lanes; ++i) {\n        if (!(ref[i] == scratch[i]))' $'i < 1; ++i) {\n        if (!(ref[i] == scratch[i]))'
+plant "the CACHE comparison looks at lane 0 only" native kernels/cache_kernels.cpp \
+  'j < sliceLength; ++j' 'j < 1; ++j'
+plant "the RAM lane test looks at lane 0 only" native kernels/zero_sum.h \
+  'i < count; ++i' 'i < 1; ++i'
+plant "the last CACHE group skipped" native kernels/cache_kernels.cpp \
+  'first + groupLength <= elementCount' 'first + groupLength < elementCount'
+plant "half the RAM read iterations per pass" native kernels/ram_kernels.cpp \
+  'iterationsPerPass = copies / 2;' 'iterationsPerPass = copies / 4;'
+plant "the RAM write phase not counted" native kernels/ram_kernels.cpp \
+  'benchState.megabytesPerCall = benchState.blockCount * variant.megabyteFactor + benchState.megabytesPerCall;' ''
+plant "the RAM store loop stores seven vectors of eight" native kernels/ram_timed_loops.cpp \
+  'MOVE " " R "7, 7*" VEC "(%[p])\n\t"' '""'
+plant "FEMMS after the 3DNow! RAM read block removed" linux-i386 kernels/ram_timed_loops.cpp \
+  'RAM_READ("movq", "pfadd", "pfsub", "%%mm", "8", "64", "128") "femms\n\t"' \
+  'RAM_READ("movq", "pfadd", "pfsub", "%%mm", "8", "64", "128")'
+plant "the 3DNow! RAM kernel stores half its copies" linux-i386 kernels/ram_kernels.cpp \
+  '{16, 64.0, 0.004096, 2, ramWrite3dnow' '{16, 32.0, 0.004096, 2, ramWrite3dnow'
+plant "the 3DNow! CACHE kernel takes groups of the SSE size" linux-i386 kernels/cache_kernels.cpp \
+  'cache3dnow = {16, cacheLoop3dnow};' 'cache3dnow = {32, cacheLoop3dnow};'
+
+echo
+if [ "$missed" -ne 0 ]; then
+  echo "$missed plant(s) not caught or not applied"
+  exit 1
+fi
+echo "every plant was caught"
