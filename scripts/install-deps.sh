@@ -13,6 +13,8 @@ packages=(
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
+  libcli11-dev nlohmann-json3-dev  # tarne_host: options and JSON (header-only, MinGW too)
+  gnuplot-nox                      # tarne_host plot
 )
 
 missing=()
