@@ -97,18 +97,32 @@ const char* axisLabel(Test test)
     return test == Test::Ram ? "AV, MB/s (10^6 bytes per second)" : "MF, MFLOP/s";
 }
 
-// Bars per instruction set, one per file. False when no file has a figure.
+// Bars per instruction set, one per file. Adds nothing when no file has a
+// CPU figure; false when a file cannot be written.
 bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, const fs::path& folder,
               std::string& script, std::string& error)
 {
+    // Only the files with CPU figures: gnuplot refuses a bar series
+    // without a valid point.
+    std::vector<size_t> withFigures;
+    for (size_t f = 0; f < files.size(); ++f) {
+        for (const CaseSummary& summary : files[f].cases) {
+            if (summary.spec.test == Test::Cpu && summary.hasMedian) {
+                withFigures.push_back(f);
+                break;
+            }
+        }
+    }
+    if (withFigures.empty()) {
+        return true;
+    }
     std::string data;
-    bool any = false;
     for (InstructionSet set : allSets()) {
         std::string row = setLabel(set);
         bool rowHasFigure = false;
-        for (const ResultsFile& file : files) {
+        for (size_t f : withFigures) {
             const CaseSummary* found = nullptr;
-            for (const CaseSummary& summary : file.cases) {
+            for (const CaseSummary& summary : files[f].cases) {
                 if (summary.spec.test == Test::Cpu && summary.spec.set == set && summary.hasMedian) {
                     found = &summary;
                 }
@@ -119,11 +133,7 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
         }
         if (rowHasFigure) {
             data += row + "\n";
-            any = true;
         }
-    }
-    if (!any) {
-        return true;
     }
     if (!writeTextFile((folder / "cpu.dat").string(), data, error)) {
         return false;
@@ -131,11 +141,11 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     script += "reset\nset title " + quoted(panelTitle(Test::Cpu)) + "\nset ylabel " + quoted(axisLabel(Test::Cpu))
               + "\nset style data histograms\nset style histogram errorbars gap 2 lw 1\n"
                 "set style fill solid 0.6 border -1\nset yrange [0:*]\nset grid ytics\nset key top left\nplot ";
-    for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < withFigures.size(); ++i) {
         const size_t column = 2 + 3 * i;
         script += (i == 0 ? "'cpu.dat'" : ", ''") + std::string(" using ") + std::to_string(column) + ":"
                   + std::to_string(column + 1) + ":" + std::to_string(column + 2) + (i == 0 ? ":xtic(1)" : "")
-                  + " title " + quoted(names[i]);
+                  + " title " + quoted(names[withFigures[i]]);
     }
     script += "\n";
     return true;

@@ -86,7 +86,7 @@ void judgeRun(const std::string& reportPath, Test test, RunEnd end, const std::s
     if (!reportExists) {
         if (end == RunEnd::Hung) {
             record.outcome = Outcome::Hung;
-            record.detail = "no report; " + record.detail;
+            record.detail += "; no report";
         } else if (end == RunEnd::Interrupted) {
             record.outcome = Outcome::Interrupted;
             record.detail = "stopped before its report existed";
