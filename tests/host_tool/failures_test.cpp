@@ -171,6 +171,7 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
     const json& real = caseAt(document, "RAM SSE 16K");
     EXPECT_EQ(real["runs"].size(), 2u);
     expectRunsAgreeWithReports(real, dir.file("reports"));
+    expectAggregateOfRuns(real); // of two figures: the median is their mean
     expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document);
 
     // The table's ERR column and status.
