@@ -85,9 +85,14 @@ std::string firstLineOfFile(const std::string& path)
     return line;
 }
 
+// As the module receives it: on Windows the host library quotes the program.
 std::string joined(const std::string& program, const std::vector<std::string>& words)
 {
+#ifdef _WIN32
+    std::string line = "\"" + program + "\"";
+#else
     std::string line = program;
+#endif
     for (const std::string& word : words) {
         line += " " + word;
     }

@@ -54,7 +54,12 @@ TEST(Sweep, TwoCasesAgreeWithTheirReports)
         const json& run = (*entry)["runs"][0];
         EXPECT_GT(run["final"].get<long long>(), 0);
         const std::string sizeWords = entry == ram ? " K 4" : "";
-        EXPECT_EQ(run["commandLine"], modulePath() + " " + marker + " " + (*entry)["test"].get<std::string>()
+#ifdef _WIN32
+        const std::string program = "\"" + modulePath() + "\"";
+#else
+        const std::string program = modulePath();
+#endif
+        EXPECT_EQ(run["commandLine"], program + " " + marker + " " + (*entry)["test"].get<std::string>()
                                           + " SSE2" + sizeWords + " T 1 F REPORT.TXT");
         expectRunsAgreeWithReports(*entry, dir.file("reports"));
         expectAggregateOfRuns(*entry);
