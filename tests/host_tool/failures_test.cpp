@@ -182,29 +182,40 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
     EXPECT_NE(result.out.find("report-rejected (line 14"), std::string::npos) << result.out;
 }
 
-// A module that does not end: stopped at its deadline (the planned second
-// and two of grace), killed when it ignores the stop request.
-TEST(Failures, HangingModuleIsKilledAtItsDeadline)
+// Modules that do not end, stopped at their deadline (the planned second and
+// two of grace): one hangs after its header and ignores the stop request, so
+// it is killed; one hangs before its report and stops when asked.
+TEST(Failures, HangingModulesAreStoppedAtTheirDeadline)
 {
     ScratchDir dir;
-    const std::string standIn = writeStandIn(dir, "K 8", "    trap '' TERM\n    exec sleep 300");
+    const std::string headerOnly = "    cat > \"$report\" <<'REPORT'\n" + fakeReport("") + "REPORT\n";
+    const std::string standIn = writeStandIn(dir, "K 8", headerOnly + "    trap '' TERM\n    exec sleep 300\n    ;;\n"
+                                                         "  *\" K 32 \"*)\n    exec sleep 300");
     const ToolResult result =
-        runTool({{"run", "--module", standIn, "-t", "ram", "-s", "sse", "-k", "4K,8K,16K", "-T", "1", "-r", "1",
+        runTool({{"run", "--module", standIn, "-t", "ram", "-s", "sse", "-k", "4K,8K,16K,32K", "-T", "1", "-r", "1",
                   "--grace", "2", "--json", "r.json"}},
                 dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
-    const json& hung = caseAt(document, "RAM SSE 8K")["runs"][0];
-    EXPECT_EQ(hung["outcome"], "hung");
-    EXPECT_FALSE(hung["ended"].get<bool>());
-    EXPECT_NE(hung["detail"].get<std::string>().find("still running after 3 s, killed"), std::string::npos)
-        << hung.dump();
-    EXPECT_GE(hung["seconds"].get<double>(), 3.0);
+
+    const json& killed = caseAt(document, "RAM SSE 8K")["runs"][0];
+    EXPECT_EQ(killed["outcome"], "hung");
+    EXPECT_FALSE(killed["ended"].get<bool>());
+    EXPECT_EQ(killed["detail"], "still running after 3 s, killed");
+    EXPECT_GE(killed["seconds"].get<double>(), 3.0);
+    EXPECT_TRUE(killed["final"].is_null());
+
+    const json& stopped = caseAt(document, "RAM SSE 32K")["runs"][0];
+    EXPECT_EQ(stopped["outcome"], "hung");
+    EXPECT_TRUE(stopped["ended"].get<bool>());
+    EXPECT_EQ(stopped["exitCode"], -15); // sleep ended by the SIGTERM
+    EXPECT_EQ(stopped["detail"], "still running after 3 s, stopped; no report");
+
     for (const char* name : {"RAM SSE 4K", "RAM SSE 16K"}) {
         EXPECT_EQ(caseAt(document, name)["runs"][0]["outcome"], "ok") << name;
     }
-    EXPECT_NE(result.out.find("hung (still running after 3 s, killed"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("hung (still running after 3 s, killed)"), std::string::npos) << result.out;
 }
 
 } // namespace
