@@ -1,5 +1,5 @@
 // Progress on a terminal: one line rewritten in place, no line per run.
-#include "tool_run.h"
+#include "tool_process.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,8 @@ struct TerminalRun {
 // tarne_host with a pseudo-terminal as its standard input, output and error.
 TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const ScratchDir& dir)
 {
-    std::vector<std::string> words = {toolPath()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(&word[0]);
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words = toolCommand(arguments);
+    std::vector<char*> argv = argvOf(words);
     TerminalRun run;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

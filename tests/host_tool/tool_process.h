@@ -5,6 +5,11 @@
 
 #include <sys/types.h>
 
+// The tool's path and the arguments, and the argument vector execv takes,
+// which points into words.
+std::vector<std::string> toolCommand(const std::vector<std::string>& arguments);
+std::vector<char*> argvOf(std::vector<std::string>& words);
+
 class ToolProcess {
 public:
     ToolProcess() = default;

@@ -22,6 +22,23 @@ void redirect(const std::string& path, int stream)
 
 } // namespace
 
+std::vector<std::string> toolCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {toolPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 ToolProcess::~ToolProcess()
 {
     if (pid_ > 0) {
@@ -33,14 +50,8 @@ ToolProcess::~ToolProcess()
 bool ToolProcess::start(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
                         const std::string& errPath)
 {
-    std::vector<std::string> words = {toolPath()};
-    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(&word[0]);
-    }
-    argv.push_back(nullptr);
-
+    std::vector<std::string> words = toolCommand(launch.arguments);
+    std::vector<char*> argv = argvOf(words);
     const pid_t pid = fork();
     if (pid < 0) {
         return false;
