@@ -206,8 +206,8 @@ bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>
                 }
             }
             if (testSizes.empty()) {
-                error = std::string("no size given for the ") + testWord(test) + " test (--sizes, e.g. "
-                        + (test == Test::Cache ? "4K..4M" : "4K..1G") + " or all)";
+                error = std::string("none of the sizes given lies in the ") + testWord(test) + " table ("
+                        + (test == Test::Cache ? "4K..4M" : "4K..1G") + ")";
                 return false;
             }
         }
@@ -219,7 +219,7 @@ bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>
     }
     const bool sizedTest = std::find_if(tests.begin(), tests.end(), [](Test t) { return t != Test::Cpu; }) != tests.end();
     if (sizedTest && !unused.empty()) {
-        error = "size " + sizeLabel(unused.front()) + " lies in the size table of none of the tests "
+        error = "size " + sizeLabel(unused.front()) + " lies in the table of none of the tests chosen "
                 "(CACHE 4K..4M, RAM 4K..1G)";
         return false;
     }

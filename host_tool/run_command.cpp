@@ -105,7 +105,10 @@ int runCommand(const RunOptions& options, const std::string& toolCommandLine)
 {
     installStopRequest();
     SweepSettings settings;
-    settings.modulePath = options.module.empty() ? tarne_host::moduleNextToThisProgram() : options.module;
+    std::error_code problem;
+    // Absolute: every run starts in a scratch folder of its own.
+    settings.modulePath = options.module.empty() ? tarne_host::moduleNextToThisProgram()
+                                                 : fs::absolute(options.module, problem).string();
     settings.marker = options.marker.empty() ? TARNE_MARKER_WORD : options.marker;
     settings.seconds = options.seconds;
     settings.repetitions = options.repetitions;
@@ -114,13 +117,16 @@ int runCommand(const RunOptions& options, const std::string& toolCommandLine)
     settings.reportsDirectory = options.reportsDirectory;
     settings.scratchFolder = (fs::temp_directory_path() / ("tarne_host-" + std::to_string(thisProcessId()))).string();
 
-    std::error_code problem;
     if (!fs::is_regular_file(settings.modulePath, problem)) {
         std::fprintf(stderr, "tarne_host: no module at %s (--module names another)\n", settings.modulePath.c_str());
         return 2;
     }
     if (!settings.reportsDirectory.empty()) {
         fs::create_directories(settings.reportsDirectory, problem);
+        if (!fs::is_directory(settings.reportsDirectory, problem)) {
+            std::fprintf(stderr, "tarne_host: cannot create the folder %s\n", settings.reportsDirectory.c_str());
+            return 2;
+        }
     }
 
     SizeRequest sizes;

@@ -94,9 +94,10 @@ TEST(Failures, RefusedSetIsRecordedAndTheSweepGoesOn)
 TEST(Failures, AllSetsAreTheSetsTheModuleAccepts)
 {
     ScratchDir dir;
-    const std::string standIn = writeStandIn(dir, "SSE2", "    exit 0");
+    writeStandIn(dir, "SSE2", "    exit 0");
+    // Named relative to the tool's folder, as a person would.
     const ToolResult result = runTool(
-        {{"run", "--module", standIn, "-t", "cpu", "-s", "all", "-T", "1", "-r", "1", "--json", "r.json"}}, dir);
+        {{"run", "--module", "stand-in.sh", "-t", "cpu", "-s", "all", "-T", "1", "-r", "1", "--json", "r.json"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
