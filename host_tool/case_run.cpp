@@ -172,6 +172,11 @@ RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, c
         }
     }
     record.seconds = secondsSince(start);
+    // Ctrl-C on a terminal reaches the module too, which may end before the
+    // host has seen it: that run was stopped as well.
+    if (end == RunEnd::ByItself && record.exitCode != 0 && stopRequested()) {
+        end = RunEnd::Interrupted;
+    }
 
     judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
     if (!setup.keptReportPath.empty() && fs::exists(reportPath, ignored)) {

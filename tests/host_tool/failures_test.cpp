@@ -1,13 +1,12 @@
 // Failures are results: a refused set, MEM ERR=1, ERR=1 lines, a report the
 // checker rejects and a module that hangs are each recorded on their case,
 // the sweep goes on, and run exits with 1 at its end.
+#include "stand_in.h"
 #include "sweep_checks.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 using nlohmann::json;
 
@@ -29,39 +28,6 @@ bool processorHas3dnow()
 {
     const std::string cpuinfo = readFile("/proc/cpuinfo");
     return cpuinfo.find(" 3dnow ") != std::string::npos || cpuinfo.find(" 3dnow\n") != std::string::npos;
-}
-
-// A stand-in for the module: a shell script that does what `special` says
-// for command lines holding `words`, and runs the real module otherwise.
-std::string writeStandIn(const ScratchDir& dir, const std::string& words, const std::string& special)
-{
-    const std::string path = dir.file("stand-in.sh");
-    std::ofstream script(path);
-    script << "#!/bin/sh\n"
-              "report=\nprevious=\n"
-              "for word in \"$@\"; do\n"
-              "  [ \"$previous\" = F ] && report=$word\n"
-              "  previous=$word\n"
-              "done\n"
-              "case \" $* \" in\n"
-              "  *\" " << words << " \"*)\n" << special << "\n    ;;\n"
-              "esac\n"
-              "exec '" << modulePath() << "' \"$@\"\n";
-    script.close();
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
-
-// A report in the module's grammar, as the stand-in writes it.
-std::string fakeReport(const std::string& results)
-{
-    return "VANTORIX TARNE_MARK1 v7.3 (x86-64)\nA stand-in's notice\n\nCPU : Stand-in (0x00000F00)\nOS : 1.2.3\n"
-           "MEMORY : 1000 (free 500)\n\n[Params]\nMode=SSE\n" + results;
-}
-
-std::string writeReportCommand(const std::string& text)
-{
-    return "    cat > \"$report\" <<'REPORT'\n" + text + "REPORT\n    exit 0";
 }
 
 TEST(Failures, RefusedSetIsRecordedAndTheSweepGoesOn)

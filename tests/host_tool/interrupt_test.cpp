@@ -1,5 +1,6 @@
 // Ctrl-C during a sweep: the running module is stopped, every finished run
 // is kept, the files are written and the exit code is 130.
+#include "stand_in.h"
 #include "sweep_checks.h"
 #include "tool_process.h"
 
@@ -53,6 +54,33 @@ TEST(Interrupt, CtrlCKeepsTheFinishedRunsAndWritesTheFiles)
     EXPECT_EQ(ok, finished);
     expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document);
     EXPECT_NE(readFile(dir.file("out.txt")).find("Stopped before the sweep's end"), std::string::npos);
+}
+
+// Ctrl-C on a terminal reaches the module as well; one that ends at once,
+// before the tool has looked at its own signal, was still stopped.
+TEST(Interrupt, AModuleEndedByCtrlCItselfCountsAsInterrupted)
+{
+    ScratchDir dir;
+    writeStandIn(dir, "K 8", "    trap 'exit 130' INT\n    sleep 300 &\n    wait");
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start({{"run", "--module", "stand-in.sh", "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T", "1",
+                             "-r", "1", "--json", "r.json"}},
+                           dir, dir.file("out.txt"), dir.file("err.txt")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (readFile(dir.file("err.txt")).find("[1/2]") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << readFile(dir.file("err.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the stand-in waits in its trap
+    tool.interrupt();
+    int exitCode = 0;
+    ASSERT_TRUE(tool.wait(toolTimeoutSeconds, exitCode));
+    EXPECT_EQ(exitCode, 130);
+    const json document = readJson(dir.file("r.json"));
+    ASSERT_EQ(document["cases"].size(), 2u) << document.dump();
+    const json& stopped = document["cases"][1]["runs"][0];
+    EXPECT_EQ(stopped["outcome"], "interrupted") << stopped.dump();
+    EXPECT_EQ(document["sweep"]["finishedRuns"], 1);
 }
 
 } // namespace
