@@ -22,7 +22,6 @@ struct ProgressState {
 class Progress {
 public:
     explicit Progress(std::FILE* stream);
-    bool onTerminal() const { return terminal_; }
 
     void running(const ProgressState& state);
     void finished(const ProgressState& state, const RunRecord& record);
