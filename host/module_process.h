@@ -12,6 +12,9 @@ struct ModuleLaunch {
     // POSIX only: a program the module is run through, with its own
     // arguments, e.g. {"qemu-i386", "-cpu", "athlon"}.
     std::vector<std::string> emulator;
+    // POSIX only: when not empty, the module's standard error goes to this
+    // file (where it says why it refused to start).
+    std::string errorOutputPath;
 };
 
 class ModuleProcess {
@@ -39,6 +42,7 @@ public:
     unsigned long processId() const { return processId_; }
     unsigned long threadId() const { return threadId_; }
 #else
+    int processId() const { return pid_; }
     // SIGTERM, which the module takes as its stop request (exit code 143).
     bool requestStop();
 #endif

@@ -56,6 +56,13 @@ bool ModuleProcess::start(const ModuleLaunch& launch, std::string& error)
             dup2(nothing, STDIN_FILENO);
             close(nothing);
         }
+        if (!launch.errorOutputPath.empty()) {
+            const int errors = open(launch.errorOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errors >= 0) {
+                dup2(errors, STDERR_FILENO);
+                close(errors);
+            }
+        }
         if (chdir(launch.workingDirectory.c_str()) != 0) {
             _exit(126);
         }

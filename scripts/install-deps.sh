@@ -16,6 +16,8 @@ packages=(
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)
+  libcli11-dev nlohmann-json3-dev  # tarne_host: options and JSON (header-only, MinGW too)
+  gnuplot-nox                      # tarne_host plot
 )
 
 missing=()

@@ -1,0 +1,44 @@
+#include "aggregate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host_tool {
+
+Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
+{
+    Aggregate aggregate;
+    std::vector<double> figures;
+    for (const RunRecord& run : runs) {
+        aggregate.errCount += static_cast<int>(run.errLines.size());
+        if (run.hasFinal) {
+            figures.push_back(static_cast<double>(run.finalFigure));
+        }
+    }
+    aggregate.count = static_cast<int>(figures.size());
+    if (figures.empty()) {
+        return aggregate;
+    }
+    std::sort(figures.begin(), figures.end());
+    const size_t middle = figures.size() / 2;
+    aggregate.median = figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2.0;
+    aggregate.min = figures.front();
+    aggregate.max = figures.back();
+    double sum = 0;
+    for (double figure : figures) {
+        sum += figure;
+    }
+    aggregate.mean = sum / static_cast<double>(figures.size());
+    if (figures.size() >= 2 && aggregate.mean != 0) {
+        double squares = 0;
+        for (double figure : figures) {
+            squares += (figure - aggregate.mean) * (figure - aggregate.mean);
+        }
+        const double deviation = std::sqrt(squares / static_cast<double>(figures.size() - 1));
+        aggregate.hasCv = true;
+        aggregate.cv = deviation / aggregate.mean;
+    }
+    return aggregate;
+}
+
+} // namespace host_tool

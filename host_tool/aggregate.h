@@ -1,0 +1,13 @@
+#pragma once
+#include "results.h"
+
+#include <vector>
+
+namespace host_tool {
+
+// Median, extremes, mean and coefficient of variation of the final figures
+// of a case's runs, and the ERR=1 lines of all of them. Runs without a final
+// figure count for nothing but their ERR lines.
+Aggregate aggregateRuns(const std::vector<RunRecord>& runs);
+
+} // namespace host_tool

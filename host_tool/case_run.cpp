@@ -1,0 +1,189 @@
+#include "case_run.h"
+
+#include "report_reading.h"
+#include "stop_request.h"
+#include "system_facts.h"
+
+#include "host/module_process.h"
+#include "host/report_lines.h"
+#ifdef _WIN32
+#include "host/module_window_win32.h"
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace host_tool {
+
+namespace {
+
+// A name that the module's command-line scan reads as no option and no keyword.
+const char reportName[] = "REPORT.TXT";
+const char moduleMessageName[] = "MODULE-STDERR.TXT";
+
+// A stopped module ends after its current step of about a second; a RAM step
+// over 1 GB takes a few.
+constexpr double stopWaitSeconds = 10.0;
+constexpr double watchIntervalSeconds = 0.25;
+#ifdef _WIN32
+constexpr int stoppedExitCode = 130; // the WM_QUIT wParam
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Asks the module to stop as a host does (WM_QUIT, SIGTERM) and kills it when
+// it does not end in time. True when it ended by itself.
+bool stopModule(tarne_host::ModuleProcess& process, int& exitCode)
+{
+    const Clock::time_point asked = Clock::now();
+    while (secondsSince(asked) < stopWaitSeconds) {
+        // Asked again every half second: a Windows module that has no message
+        // queue yet cannot receive the first.
+#ifdef _WIN32
+        tarne_host::postQuitToModuleThread(process.threadId(), stoppedExitCode);
+#else
+        process.requestStop();
+#endif
+        if (process.wait(0.5, exitCode)) {
+            return true;
+        }
+    }
+    process.kill();
+    exitCode = -1;
+    return false;
+}
+
+std::string latestResultLine(const std::string& reportPath)
+{
+    tarne_host::ReportLines lines;
+    std::string ignored;
+    if (!tarne_host::readReportLines(reportPath, lines, ignored)) {
+        return std::string();
+    }
+    for (auto line = lines.lines.rbegin(); line != lines.lines.rend(); ++line) {
+        const std::string key = line->substr(0, 3);
+        if (key == "MF=" || key == "AV=" || key == "RW=" || key == "RO=") {
+            return *line;
+        }
+    }
+    return std::string();
+}
+
+std::string firstLineOfFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// As the module receives it: on Windows the host library quotes the program.
+std::string joined(const std::string& program, const std::vector<std::string>& words)
+{
+#ifdef _WIN32
+    std::string line = "\"" + program + "\"";
+#else
+    std::string line = program;
+#endif
+    for (const std::string& word : words) {
+        line += " " + word;
+    }
+    return line;
+}
+
+} // namespace
+
+std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds)
+{
+    std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
+    if (spec.test != Test::Cpu) {
+        words.push_back("K");
+        words.push_back(std::to_string(spec.sizeKb));
+    }
+    words.insert(words.end(), {"T", std::to_string(seconds), "F", reportName});
+    return words;
+}
+
+RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch)
+{
+    RunRecord record;
+    record.repetition = repetition;
+    std::error_code ignored;
+    fs::remove_all(setup.folder, ignored);
+    fs::create_directories(setup.folder, ignored);
+
+    tarne_host::ModuleLaunch launch;
+    launch.program = setup.modulePath;
+    launch.arguments = moduleArguments(spec, setup.marker, setup.seconds);
+    launch.workingDirectory = setup.folder;
+    launch.errorOutputPath = (fs::path(setup.folder) / moduleMessageName).string();
+    record.commandLine = joined(launch.program, launch.arguments);
+    const std::string reportPath = (fs::path(setup.folder) / reportName).string();
+
+    tarne_host::ModuleProcess process;
+    std::string error;
+    const Clock::time_point start = Clock::now();
+    if (!process.start(launch, error)) {
+        record.outcome = Outcome::Failed;
+        record.detail = "cannot start the module: " + error;
+        fs::remove_all(setup.folder, ignored);
+        return record;
+    }
+    if (setup.core >= 0 && !pinProcessToCore(process.processId(), setup.core, error)) {
+        process.kill();
+        record.outcome = Outcome::Failed;
+        record.detail = "cannot pin the module to core " + std::to_string(setup.core) + ": " + error;
+        fs::remove_all(setup.folder, ignored);
+        return record;
+    }
+
+    const double deadline = setup.seconds + setup.grace;
+    RunEnd end = RunEnd::ByItself;
+    double nextWatch = 0;
+    for (;;) {
+        if (process.wait(0.05, record.exitCode)) {
+            record.ended = true;
+            break;
+        }
+        const double elapsed = secondsSince(start);
+        if (stopRequested()) {
+            end = RunEnd::Interrupted;
+            record.ended = stopModule(process, record.exitCode);
+            break;
+        }
+        if (elapsed >= deadline) {
+            end = RunEnd::Hung;
+            record.ended = stopModule(process, record.exitCode);
+            record.detail = "still running after " + std::to_string(static_cast<int>(deadline)) + " s, "
+                            + (record.ended ? "stopped" : "killed");
+            break;
+        }
+        if (watch && elapsed >= nextWatch) {
+            watch(elapsed, latestResultLine(reportPath));
+            nextWatch = elapsed + watchIntervalSeconds;
+        }
+    }
+    record.seconds = secondsSince(start);
+    // Ctrl-C on a terminal reaches the module too, which may end before the
+    // host has seen it: that run was stopped as well.
+    if (end == RunEnd::ByItself && record.exitCode != 0 && stopRequested()) {
+        end = RunEnd::Interrupted;
+    }
+
+    judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
+    if (!setup.keptReportPath.empty() && fs::exists(reportPath, ignored)) {
+        fs::copy_file(reportPath, setup.keptReportPath, fs::copy_options::overwrite_existing, ignored);
+    }
+    fs::remove_all(setup.folder, ignored);
+    return record;
+}
+
+} // namespace host_tool

@@ -1,0 +1,56 @@
+#pragma once
+// The module's tests, instruction sets and size tables, and the list of
+// cases a sweep runs.
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+enum class Test { Cpu, Cache, Ram };
+enum class InstructionSet { Sse, Sse2, Amd3dnow };
+
+const std::vector<Test>& allTests();
+const std::vector<InstructionSet>& allSets();
+
+const char* testWord(Test test);               // "CPU", "CACHE", "RAM"
+const char* setWord(InstructionSet set);       // the module's word: "SSE", "SSE2", "3DNOW"
+const char* setLabel(InstructionSet set);      // as the report's Mode line: "SSE", "SSE2", "3DNow"
+bool testFromWord(const std::string& word, Test& test);           // any letter case
+bool setFromWord(const std::string& word, InstructionSet& set);   // any letter case; "3DNow" too
+
+const char* resultKey(Test test); // "MF" or "AV"
+const char* unitName(Test test);  // "MFLOP/s" or "MB/s"
+
+// The sizes in KB the module runs for a test: 4 KB to 4 MB for CACHE, to
+// 1 GB for RAM, powers of two; none for CPU.
+std::vector<int> sizeTable(Test test);
+
+// "4K", "64K", "1M", "1G".
+std::string sizeLabel(int sizeKb);
+
+struct CaseSpec {
+    Test test = Test::Cpu;
+    InstructionSet set = InstructionSet::Sse;
+    int sizeKb = 0; // 0 for CPU
+};
+
+bool sameCase(const CaseSpec& a, const CaseSpec& b);
+std::string caseName(const CaseSpec& spec); // "RAM SSE2 64K", "CPU SSE"
+
+// The size words of the command line: sizes ("64K", "1M", "1G", a bare
+// number of KB), ranges ("4K..4M") and "all". Fills the sizes in KB, sorted
+// and without repeats, or sets everySize for "all"; false with a message
+// for a word that is none of these.
+struct SizeRequest {
+    bool everySize = false;
+    std::vector<int> sizesKb;
+};
+bool parseSizeWords(const std::vector<std::string>& words, SizeRequest& request, std::string& error);
+
+// Every case of tests x sets x sizes, each test with the requested sizes
+// that its table holds; false with a message when a size is in no table of
+// the tests or a CACHE or RAM test is left without a size.
+bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>& sets,
+               const SizeRequest& sizes, std::vector<CaseSpec>& cases, std::string& error);
+
+} // namespace host_tool

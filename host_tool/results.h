@@ -1,0 +1,77 @@
+#pragma once
+// What a sweep produces: every module run of every case as read from its
+// report, and each case's aggregates.
+#include "cases.h"
+
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+// How one module run ended. Everything but Ok is shown on its case and,
+// except Interrupted, makes the sweep fail.
+enum class Outcome {
+    Ok,
+    VerificationErrors, // the report holds ERR=1 lines
+    Refused,            // exit code 0 and no report
+    MemoryError,        // the report is the single line MEM ERR=1
+    ReportRejected,     // the report breaks the report grammar
+    Hung,               // still running at its deadline, and stopped
+    Failed,             // could not start, or ended without a final line
+    Interrupted,        // stopped because the sweep was stopped
+};
+
+// The machine-describing lines of a full report.
+struct ReportHeader {
+    bool present = false;
+    std::string title;
+    std::string processorName;
+    std::string signature;
+    std::string osLine;
+    std::string memoryLine;
+};
+
+struct RunRecord {
+    int repetition = 0; // 1-based
+    std::string commandLine;
+    double startSeconds = 0; // since the sweep began
+    double seconds = 0;      // from the module's start to its end seen by the host
+    bool ended = false;      // false: it was killed
+    int exitCode = 0;
+    Outcome outcome = Outcome::Failed;
+    std::string detail; // why, for every outcome but Ok
+
+    // The report's MF or AV lines: every one before the final line, and the
+    // final line when the run ended by itself.
+    std::vector<long long> periodic;
+    bool hasFinal = false;
+    long long finalFigure = 0;
+    // RAM only: the two MB lines and the RW and RO lines.
+    std::vector<double> megabytes;
+    std::vector<long long> readWrite;
+    std::vector<long long> readOnly;
+    std::vector<int> errLines; // line numbers of the ERR=1 lines
+    ReportHeader header;
+};
+
+struct Aggregate {
+    int count = 0; // repetitions with a final figure
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    double mean = 0;
+    bool hasCv = false; // needs two figures
+    double cv = 0;      // sample standard deviation over mean
+    int errCount = 0;   // ERR=1 lines over every repetition
+};
+
+struct CaseResult {
+    CaseSpec spec;
+    std::vector<RunRecord> runs;
+    Aggregate aggregate;
+};
+
+bool isFailure(Outcome outcome);
+const char* outcomeName(Outcome outcome);
+
+} // namespace host_tool

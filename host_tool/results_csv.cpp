@@ -1,0 +1,57 @@
+#include "results_csv.h"
+
+#include <cstdio>
+
+namespace host_tool {
+
+namespace {
+
+std::string decimal(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// Quoted, with inner quotes doubled, when the text holds a comma, a quote or
+// a line end.
+std::string field(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::string sweepToCsv(const SweepResult& sweep)
+{
+    std::string csv = "test,set,size_kb,unit,repetition,outcome,exit_code,final,err_lines,seconds,"
+                      "median,min,max,cv,case_err_lines,detail\n";
+    for (const CaseResult& result : sweep.cases) {
+        const CaseSpec& spec = result.spec;
+        const Aggregate& aggregate = result.aggregate;
+        const bool any = aggregate.count > 0;
+        for (const RunRecord& run : result.runs) {
+            csv += std::string(testWord(spec.test)) + "," + setLabel(spec.set) + ","
+                   + (spec.test == Test::Cpu ? "" : std::to_string(spec.sizeKb)) + "," + unitName(spec.test) + ","
+                   + std::to_string(run.repetition) + "," + outcomeName(run.outcome) + ","
+                   + std::to_string(run.exitCode) + "," + (run.hasFinal ? std::to_string(run.finalFigure) : "") + ","
+                   + std::to_string(run.errLines.size()) + "," + decimal(run.seconds) + ","
+                   + (any ? decimal(aggregate.median) : "") + "," + (any ? decimal(aggregate.min) : "") + ","
+                   + (any ? decimal(aggregate.max) : "") + "," + (aggregate.hasCv ? decimal(aggregate.cv) : "") + ","
+                   + std::to_string(aggregate.errCount) + "," + field(run.detail) + "\n";
+        }
+    }
+    return csv;
+}
+
+} // namespace host_tool

@@ -1,0 +1,18 @@
+#pragma once
+// The results as CSV: one line per module run, with its case's aggregates
+// repeated on every line of the case.
+//
+//   test,set,size_kb,unit,repetition,outcome,exit_code,final,err_lines,seconds,
+//   median,min,max,cv,case_err_lines,detail
+//
+// size_kb is empty for CPU; final, median, min, max and cv are empty where
+// there is no figure.
+#include "sweep.h"
+
+#include <string>
+
+namespace host_tool {
+
+std::string sweepToCsv(const SweepResult& sweep);
+
+} // namespace host_tool

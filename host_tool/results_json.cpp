@@ -1,0 +1,195 @@
+#include "results_json.h"
+
+#include <fstream>
+
+using json = nlohmann::ordered_json;
+
+namespace host_tool {
+
+namespace {
+
+json moduleJson(const SweepResult& sweep)
+{
+    json module = {{"path", sweep.settings.modulePath}, {"marker", sweep.settings.marker}};
+    for (const CaseResult& result : sweep.cases) {
+        for (const RunRecord& run : result.runs) {
+            if (run.header.present) {
+                module["title"] = run.header.title;
+                module["processor"] = run.header.processorName;
+                module["signature"] = run.header.signature;
+                module["os"] = run.header.osLine;
+                module["memory"] = run.header.memoryLine;
+                return module;
+            }
+        }
+    }
+    return module;
+}
+
+json runJson(const RunRecord& run)
+{
+    return {
+        {"repetition", run.repetition},
+        {"commandLine", run.commandLine},
+        {"startSeconds", run.startSeconds},
+        {"seconds", run.seconds},
+        {"ended", run.ended},
+        {"exitCode", run.exitCode},
+        {"outcome", outcomeName(run.outcome)},
+        {"detail", run.detail},
+        {"periodic", run.periodic},
+        {"final", run.hasFinal ? json(run.finalFigure) : json(nullptr)},
+        {"megabytes", run.megabytes},
+        {"rw", run.readWrite},
+        {"ro", run.readOnly},
+        {"errLines", run.errLines},
+    };
+}
+
+json aggregateJson(const Aggregate& aggregate)
+{
+    const bool any = aggregate.count > 0;
+    return {
+        {"count", aggregate.count},
+        {"median", any ? json(aggregate.median) : json(nullptr)},
+        {"min", any ? json(aggregate.min) : json(nullptr)},
+        {"max", any ? json(aggregate.max) : json(nullptr)},
+        {"mean", any ? json(aggregate.mean) : json(nullptr)},
+        {"cv", aggregate.hasCv ? json(aggregate.cv) : json(nullptr)},
+        {"errCount", aggregate.errCount},
+    };
+}
+
+json caseJson(const CaseResult& result)
+{
+    json runs = json::array();
+    bool failed = false;
+    for (const RunRecord& run : result.runs) {
+        runs.push_back(runJson(run));
+        failed = failed || isFailure(run.outcome);
+    }
+    const CaseSpec& spec = result.spec;
+    return {
+        {"test", testWord(spec.test)},
+        {"set", setLabel(spec.set)},
+        {"sizeKb", spec.test == Test::Cpu ? json(nullptr) : json(spec.sizeKb)},
+        {"key", resultKey(spec.test)},
+        {"unit", unitName(spec.test)},
+        {"failed", failed},
+        {"aggregate", aggregateJson(result.aggregate)},
+        {"runs", runs},
+    };
+}
+
+double numberOr(const json& value, double fallback)
+{
+    return value.is_number() ? value.get<double>() : fallback;
+}
+
+} // namespace
+
+json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine)
+{
+    json caches = json::array();
+    for (const CacheLevel& cache : sweep.caches) {
+        caches.push_back({{"level", cache.level}, {"type", cache.type}, {"kb", cache.kb}});
+    }
+    json cases = json::array();
+    for (const CaseResult& result : sweep.cases) {
+        cases.push_back(caseJson(result));
+    }
+    const SweepSettings& settings = sweep.settings;
+    return {
+        {"format", resultsFormat},
+        {"version", resultsVersion},
+        {"date", sweep.date},
+        {"host", sweep.hostName},
+        {"commandLine", toolCommandLine},
+        {"module", moduleJson(sweep)},
+        {"caches", caches},
+        {"pinnedCore", settings.core >= 0 ? json(settings.core) : json(nullptr)},
+        {"seconds", settings.seconds},
+        {"repetitions", settings.repetitions},
+        {"units", {{"MF", "MFLOP/s: 10^6 floating-point operations per second"},
+                   {"AV", "MB/s: 10^6 bytes per second"}}},
+        {"sweep", {{"plannedRuns", sweep.plannedRuns},
+                   {"finishedRuns", sweep.finishedRuns},
+                   {"interrupted", sweep.interrupted},
+                   {"wallSeconds", sweep.wallSeconds},
+                   {"hostOverheadMs", {{"gaps", sweep.overheadGaps},
+                                       {"mean", sweep.overheadMeanMs},
+                                       {"max", sweep.overheadMaxMs}}}}},
+        {"cases", cases},
+    };
+}
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& error)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    file.close();
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool resultsFromJson(const json& document, ResultsFile& results, std::string& error)
+{
+    try {
+        if (!document.is_object() || document.value("format", "") != resultsFormat
+            || document.value("version", 0) != resultsVersion) {
+            error = "not a tarne_host results file of version " + std::to_string(resultsVersion);
+            return false;
+        }
+        results.cases.clear();
+        results.caches.clear();
+        for (const json& cache : document.at("caches")) {
+            results.caches.push_back({cache.at("level").get<int>(), cache.at("type").get<std::string>(),
+                                      cache.at("kb").get<long long>()});
+        }
+        for (const json& entry : document.at("cases")) {
+            CaseSummary summary;
+            if (!testFromWord(entry.at("test").get<std::string>(), summary.spec.test)
+                || !setFromWord(entry.at("set").get<std::string>(), summary.spec.set)) {
+                error = "a case names an unknown test or instruction set";
+                return false;
+            }
+            summary.spec.sizeKb = entry.at("sizeKb").is_null() ? 0 : entry.at("sizeKb").get<int>();
+            const json& aggregate = entry.at("aggregate");
+            summary.hasMedian = aggregate.at("median").is_number();
+            summary.median = numberOr(aggregate.at("median"), 0);
+            summary.min = numberOr(aggregate.at("min"), summary.median);
+            summary.max = numberOr(aggregate.at("max"), summary.median);
+            summary.failed = entry.at("failed").get<bool>();
+            results.cases.push_back(summary);
+        }
+    } catch (const json::exception& problem) {
+        error = std::string("unexpected content: ") + problem.what();
+        return false;
+    }
+    return true;
+}
+
+bool loadResultsFile(const std::string& path, ResultsFile& results, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const json document = json::parse(file, nullptr, false);
+    if (document.is_discarded()) {
+        error = path + " is not JSON";
+        return false;
+    }
+    results.path = path;
+    if (!resultsFromJson(document, results, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace host_tool

@@ -1,0 +1,40 @@
+#pragma once
+// The results as JSON (shape in README, "Result files"), and the part of
+// them that compare and plot read back.
+#include "sweep.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+constexpr const char* resultsFormat = "tarne_host results";
+constexpr int resultsVersion = 1;
+
+nlohmann::ordered_json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine);
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& error);
+
+struct CaseSummary {
+    CaseSpec spec;
+    bool hasMedian = false;
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    bool failed = false;
+};
+
+struct ResultsFile {
+    std::string path;
+    std::vector<CaseSummary> cases;
+    std::vector<CacheLevel> caches;
+};
+
+// False with a message when the file cannot be read, is not JSON, or is not
+// results of this format and version.
+bool loadResultsFile(const std::string& path, ResultsFile& results, std::string& error);
+bool resultsFromJson(const nlohmann::ordered_json& document, ResultsFile& results, std::string& error);
+
+} // namespace host_tool

@@ -1,0 +1,82 @@
+#include "results_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace host_tool {
+
+namespace {
+
+std::string figure(bool present, double value)
+{
+    if (!present) {
+        return "-";
+    }
+    // Whole figures as the module writes them; a median of an even count
+    // may end in .5.
+    char text[32];
+    std::snprintf(text, sizeof text, value == static_cast<double>(static_cast<long long>(value)) ? "%.0f" : "%.1f",
+                  value);
+    return text;
+}
+
+// "ok", or each different failure of the case's runs with its reason.
+std::string statusOf(const CaseResult& result)
+{
+    std::vector<std::string> problems;
+    for (const RunRecord& run : result.runs) {
+        if (run.outcome == Outcome::Ok) {
+            continue;
+        }
+        std::string problem = outcomeName(run.outcome);
+        if (!run.detail.empty()) {
+            problem += " (" + run.detail + ")";
+        }
+        if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
+            problems.push_back(problem);
+        }
+    }
+    if (problems.empty()) {
+        return "ok";
+    }
+    std::string status = problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) {
+        status += "; " + problems[i];
+    }
+    return status;
+}
+
+} // namespace
+
+std::string sweepTable(const SweepResult& sweep)
+{
+    std::string table = "MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
+                        "second). " + std::to_string(sweep.settings.seconds) + " s per run; median, min and max "
+                        "of the runs' final figures; CV: standard deviation over mean.\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5s  %s\n", "case", "unit", "runs", "median",
+                  "min", "max", "CV %", "ERR", "status");
+    table += line;
+    for (const CaseResult& result : sweep.cases) {
+        const Aggregate& aggregate = result.aggregate;
+        const bool any = aggregate.count > 0;
+        char cv[16] = "-";
+        if (aggregate.hasCv) {
+            std::snprintf(cv, sizeof cv, "%.1f", aggregate.cv * 100.0);
+        }
+        const std::string runs = std::to_string(aggregate.count) + "/" + std::to_string(result.runs.size());
+        std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5d  ", caseName(result.spec).c_str(),
+                      unitName(result.spec.test), runs.c_str(), figure(any, aggregate.median).c_str(),
+                      figure(any, aggregate.min).c_str(), figure(any, aggregate.max).c_str(), cv, aggregate.errCount);
+        table += line + statusOf(result) + "\n";
+    }
+    std::snprintf(line, sizeof line, "\n%d of %d runs in %.1f s; host time between runs: mean %.1f ms, max %.1f ms\n",
+                  sweep.finishedRuns, sweep.plannedRuns, sweep.wallSeconds, sweep.overheadMeanMs, sweep.overheadMaxMs);
+    table += line;
+    if (sweep.interrupted) {
+        table += "Stopped before the sweep's end: the table holds the runs finished until then.\n";
+    }
+    return table;
+}
+
+} // namespace host_tool

@@ -1,0 +1,11 @@
+#pragma once
+// The results as a table for people, with its units and the sweep's times.
+#include "sweep.h"
+
+#include <string>
+
+namespace host_tool {
+
+std::string sweepTable(const SweepResult& sweep);
+
+} // namespace host_tool

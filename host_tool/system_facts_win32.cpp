@@ -1,0 +1,86 @@
+#include "system_facts.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace host_tool {
+
+namespace {
+
+const char* cacheTypeName(PROCESSOR_CACHE_TYPE type)
+{
+    switch (type) {
+    case CacheData: return "Data";
+    case CacheInstruction: return "Instruction";
+    case CacheUnified: return "Unified";
+    default: return "Trace";
+    }
+}
+
+} // namespace
+
+std::vector<CacheLevel> cacheLevels(int core)
+{
+    std::vector<CacheLevel> levels;
+    DWORD bytes = 0;
+    GetLogicalProcessorInformation(nullptr, &bytes);
+    if (bytes == 0) {
+        return levels;
+    }
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> entries(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+    if (!GetLogicalProcessorInformation(entries.data(), &bytes)) {
+        return levels;
+    }
+    const ULONG_PTR coreMask = static_cast<ULONG_PTR>(1) << (core < 0 ? 0 : core);
+    for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& entry : entries) {
+        if (entry.Relationship == RelationCache && (entry.ProcessorMask & coreMask) != 0) {
+            CacheLevel cache;
+            cache.level = entry.Cache.Level;
+            cache.type = cacheTypeName(entry.Cache.Type);
+            cache.kb = entry.Cache.Size / 1024;
+            levels.push_back(cache);
+        }
+    }
+    return levels;
+}
+
+std::string hostName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = sizeof name;
+    return GetComputerNameA(name, &length) ? std::string(name, length) : std::string();
+}
+
+unsigned long thisProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+bool pinProcessToCore(unsigned long processId, int core, std::string& error)
+{
+    if (core >= static_cast<int>(8 * sizeof(DWORD_PTR))) {
+        error = "core " + std::to_string(core) + " is beyond this process's affinity mask";
+        return false;
+    }
+    HANDLE process = OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        error = "OpenProcess failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+    const BOOL pinned = SetProcessAffinityMask(process, static_cast<DWORD_PTR>(1) << core);
+    if (!pinned) {
+        error = "SetProcessAffinityMask failed with error " + std::to_string(GetLastError());
+    }
+    CloseHandle(process);
+    return pinned != 0;
+}
+
+std::string findProgramInPath(const std::string& name)
+{
+    char found[MAX_PATH];
+    const DWORD length = SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(found, length) : std::string();
+}
+
+} // namespace host_tool

@@ -1,0 +1,117 @@
+// plot: a PNG of one panel per test, and without gnuplot a message and exit
+// code 2.
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char* const twoSets = R"({"format": "tarne_host results", "version": 1,
+ "caches": [{"level": 1, "type": "Data", "kb": 32}, {"level": 1, "type": "Instruction", "kb": 32},
+            {"level": 2, "type": "Unified", "kb": 512}, {"level": 3, "type": "Unified", "kb": 16384}],
+ "cases": [
+  {"test": "RAM", "set": "SSE", "sizeKb": 4, "failed": false, "aggregate": {"median": 60000, "min": 59000, "max": 61000}},
+  {"test": "RAM", "set": "SSE", "sizeKb": 1024, "failed": false, "aggregate": {"median": 40000, "min": 39000, "max": 42000}},
+  {"test": "RAM", "set": "SSE", "sizeKb": 1048576, "failed": false, "aggregate": {"median": 20000, "min": 19000, "max": 21000}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 4, "failed": false, "aggregate": {"median": 62000, "min": 61000, "max": 63000}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 1048576, "failed": true, "aggregate": {"median": null, "min": null, "max": null}}
+ ]})";
+
+const char* const cpuOnly = R"({"format": "tarne_host results", "version": 1, "caches": [],
+ "cases": [
+  {"test": "CPU", "set": "SSE", "sizeKb": null, "failed": false, "aggregate": {"median": 11000, "min": 10900, "max": 11100}},
+  {"test": "CPU", "set": "SSE2", "sizeKb": null, "failed": false, "aggregate": {"median": 5500, "min": 5400, "max": 5600}}
+ ]})";
+
+void write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct PngSize {
+    bool isPng = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+uint32_t bigEndian(const std::string& bytes, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24
+           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16
+           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8
+           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// The signature, then the IHDR chunk with width and height.
+PngSize pngSize(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    PngSize size;
+    size.isPng = bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0;
+    if (size.isPng) {
+        size.width = bigEndian(bytes, 16);
+        size.height = bigEndian(bytes, 20);
+    }
+    return size;
+}
+
+TEST(Plot, OnePanelPerTestInOnePng)
+{
+    ScratchDir dir;
+    write(dir.file("ram.json"), twoSets);
+    write(dir.file("cpu.json"), cpuOnly);
+    struct Case {
+        std::vector<std::string> inputs;
+        uint32_t height;
+    };
+    const Case cases[] = {
+        {{"ram.json"}, 640},
+        {{"cpu.json"}, 640},             // bars
+        {{"ram.json", "cpu.json"}, 1280}, // two tests, two panels
+        {{"ram.json", "ram.json"}, 640},  // two files of one test, side by side
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"plot"};
+        arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+        arguments.insert(arguments.end(), {"-o", "picture.png"});
+        std::filesystem::remove(dir.file("picture.png"));
+        const ToolResult result = runTool({arguments}, dir);
+        SCOPED_TRACE(::testing::PrintToString(c.inputs));
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        const PngSize size = pngSize(dir.file("picture.png"));
+        ASSERT_TRUE(size.isPng);
+        EXPECT_EQ(size.width, 1024u);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
+TEST(Plot, WithoutGnuplotSaysHowToInstallItAndExitsWithTwo)
+{
+    ScratchDir dir;
+    write(dir.file("ram.json"), twoSets);
+    ToolLaunch launch{{"plot", "ram.json", "-o", "picture.png"}};
+    launch.environment = {"PATH=" + dir.path()}; // a PATH without gnuplot
+    const ToolResult result = runTool(launch, dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("apt-get install gnuplot-nox"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("picture.png")));
+}
+
+TEST(Plot, NothingToDrawIsAnError)
+{
+    ScratchDir dir;
+    write(dir.file("empty.json"), R"({"format": "tarne_host results", "version": 1, "caches": [], "cases": []})");
+    const ToolResult result = runTool({{"plot", "empty.json", "-o", "picture.png"}}, dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("no figure to draw"), std::string::npos) << result.err;
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "sweep_checks.h"
+
+#include "host/report_check.h"
+#include "host/report_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+using nlohmann::json;
+
+namespace {
+
+std::string sizeName(int sizeKb)
+{
+    if (sizeKb % 1048576 == 0) {
+        return std::to_string(sizeKb / 1048576) + "G";
+    }
+    if (sizeKb % 1024 == 0) {
+        return std::to_string(sizeKb / 1024) + "M";
+    }
+    return std::to_string(sizeKb) + "K";
+}
+
+std::vector<long long> integersOf(const tarne_host::Report& report, const std::string& key)
+{
+    std::vector<long long> values;
+    for (const std::string& value : report.valuesOf(key)) {
+        values.push_back(std::stoll(value));
+    }
+    return values;
+}
+
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+std::string numberText(const json& value)
+{
+    if (value.is_null()) {
+        return "";
+    }
+    std::ostringstream text;
+    text.precision(10);
+    text << value.get<double>();
+    return text.str();
+}
+
+} // namespace
+
+std::string caseNameOf(const json& caseEntry)
+{
+    std::string name = caseEntry["test"].get<std::string>() + " " + caseEntry["set"].get<std::string>();
+    if (!caseEntry["sizeKb"].is_null()) {
+        name += " " + sizeName(caseEntry["sizeKb"].get<int>());
+    }
+    return name;
+}
+
+std::string keptReportName(const json& caseEntry, int repetition)
+{
+    std::string name = caseEntry["test"].get<std::string>() + "_" + caseEntry["set"].get<std::string>();
+    if (!caseEntry["sizeKb"].is_null()) {
+        name += "_" + sizeName(caseEntry["sizeKb"].get<int>());
+    }
+    return name + "_r" + std::to_string(repetition) + ".txt";
+}
+
+void expectRunsAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
+{
+    const bool ram = caseEntry["test"] == "RAM";
+    const std::string key = ram ? "AV" : "MF";
+    EXPECT_EQ(caseEntry["key"], key);
+    EXPECT_EQ(caseEntry["unit"], ram ? "MB/s" : "MFLOP/s");
+    for (const json& run : caseEntry["runs"]) {
+        const int repetition = run["repetition"].get<int>();
+        const std::string path = reportsDir + "/" + keptReportName(caseEntry, repetition);
+        SCOPED_TRACE(path);
+        tarne_host::ReportLines lines;
+        std::string error;
+        ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
+        const tarne_host::ReportCheck check =
+            tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
+        ASSERT_TRUE(check.ok) << check.error;
+        const tarne_host::Report& report = check.report;
+
+        std::vector<long long> figures = integersOf(report, key);
+        ASSERT_FALSE(figures.empty());
+        EXPECT_EQ(run["final"].get<long long>(), figures.back());
+        figures.pop_back();
+        EXPECT_EQ(run["periodic"].get<std::vector<long long>>(), figures);
+        if (ram) {
+            std::vector<double> megabytes;
+            for (const std::string& value : report.valuesOf("MB")) {
+                megabytes.push_back(std::stod(value));
+            }
+            EXPECT_EQ(run["megabytes"].get<std::vector<double>>(), megabytes);
+            EXPECT_EQ(run["rw"].get<std::vector<long long>>(), integersOf(report, "RW"));
+            EXPECT_EQ(run["ro"].get<std::vector<long long>>(), integersOf(report, "RO"));
+        } else {
+            EXPECT_TRUE(run["megabytes"].empty());
+        }
+        std::vector<int> errLines;
+        for (const tarne_host::ResultLine& line : report.results) {
+            if (line.key == "ERR") {
+                errLines.push_back(line.lineNumber);
+            }
+        }
+        EXPECT_EQ(run["errLines"].get<std::vector<int>>(), errLines);
+        EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
+        EXPECT_EQ(run["exitCode"], 0);
+        EXPECT_TRUE(run["ended"].get<bool>());
+
+    }
+}
+
+void expectModuleBlockFromReport(const json& document, const std::string& reportPath)
+{
+    tarne_host::ReportLines lines;
+    std::string error;
+    ASSERT_TRUE(tarne_host::readReportLines(reportPath, lines, error)) << error;
+    const tarne_host::ReportCheck check = tarne_host::checkReport(lines, tarne_host::TestFamily::CpuOrCache);
+    ASSERT_TRUE(check.ok) << check.error;
+    const json& module = document["module"];
+    EXPECT_EQ(module["title"], lines.lines[0]);
+    EXPECT_EQ(module["processor"], check.report.processorName);
+    EXPECT_EQ(module["signature"], check.report.signature);
+    EXPECT_EQ(module["os"], lines.lines[4]);
+    EXPECT_EQ(module["memory"], lines.lines[5]);
+}
+
+void expectAggregateOfRuns(const json& caseEntry)
+{
+    std::vector<double> figures;
+    int errCount = 0;
+    for (const json& run : caseEntry["runs"]) {
+        errCount += static_cast<int>(run["errLines"].size());
+        if (!run["final"].is_null()) {
+            figures.push_back(run["final"].get<double>());
+        }
+    }
+    const json& aggregate = caseEntry["aggregate"];
+    EXPECT_EQ(aggregate["count"].get<int>(), static_cast<int>(figures.size()));
+    EXPECT_EQ(aggregate["errCount"].get<int>(), errCount);
+    if (figures.empty()) {
+        EXPECT_TRUE(aggregate["median"].is_null());
+        return;
+    }
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    const double median = n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+    double mean = 0;
+    for (double figure : figures) {
+        mean += figure / static_cast<double>(n);
+    }
+    EXPECT_EQ(aggregate["median"].get<double>(), median);
+    EXPECT_EQ(aggregate["min"].get<double>(), figures.front());
+    EXPECT_EQ(aggregate["max"].get<double>(), figures.back());
+    EXPECT_NEAR(aggregate["mean"].get<double>(), mean, 1e-9 * mean);
+    if (n < 2) {
+        EXPECT_TRUE(aggregate["cv"].is_null());
+        return;
+    }
+    double squares = 0;
+    for (double figure : figures) {
+        squares += (figure - mean) * (figure - mean);
+    }
+    const double cv = std::sqrt(squares / static_cast<double>(n - 1)) / mean;
+    EXPECT_NEAR(aggregate["cv"].get<double>(), cv, 1e-9);
+}
+
+void expectCsvAgreesWithJson(const std::string& csv, const json& document)
+{
+    std::istringstream text(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line, "test,set,size_kb,unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,cv,"
+                    "case_err_lines,detail");
+    for (const json& caseEntry : document["cases"]) {
+        const json& aggregate = caseEntry["aggregate"];
+        for (const json& run : caseEntry["runs"]) {
+            ASSERT_TRUE(std::getline(text, line)) << "the CSV ends before a run of " << caseEntry.dump();
+            const std::vector<std::string> fields = csvFields(line);
+            ASSERT_EQ(fields.size(), 16u) << line;
+            EXPECT_EQ(fields[0], caseEntry["test"]);
+            EXPECT_EQ(fields[1], caseEntry["set"]);
+            EXPECT_EQ(fields[2], caseEntry["sizeKb"].is_null() ? "" : std::to_string(caseEntry["sizeKb"].get<int>()));
+            EXPECT_EQ(fields[3], caseEntry["unit"]);
+            EXPECT_EQ(fields[4], std::to_string(run["repetition"].get<int>()));
+            EXPECT_EQ(fields[5], run["outcome"]);
+            EXPECT_EQ(fields[6], std::to_string(run["exitCode"].get<int>()));
+            EXPECT_EQ(fields[7], run["final"].is_null() ? "" : std::to_string(run["final"].get<long long>()));
+            EXPECT_EQ(fields[8], std::to_string(run["errLines"].size()));
+            EXPECT_NEAR(std::stod(fields[9]), run["seconds"].get<double>(), 1e-6);
+            EXPECT_EQ(fields[10], numberText(aggregate["median"]));
+            EXPECT_EQ(fields[11], numberText(aggregate["min"]));
+            EXPECT_EQ(fields[12], numberText(aggregate["max"]));
+            if (aggregate["cv"].is_null()) {
+                EXPECT_EQ(fields[13], "");
+            } else {
+                EXPECT_NEAR(std::stod(fields[13]), aggregate["cv"].get<double>(), 1e-9);
+            }
+            EXPECT_EQ(fields[14], std::to_string(aggregate["errCount"].get<int>()));
+            EXPECT_EQ(fields[15], run["detail"]);
+        }
+    }
+    EXPECT_FALSE(std::getline(text, line)) << "a CSV line without a run: " << line;
+}

@@ -1,0 +1,34 @@
+#include "tool_run.h"
+
+#include "host/module_location.h"
+
+#include <fstream>
+#include <iterator>
+
+const std::string marker = TARNE_MARKER_WORD;
+
+std::string modulePath()
+{
+    return tarne_host::moduleNextToThisProgram();
+}
+
+std::string toolPath()
+{
+    const std::string module = modulePath();
+#ifdef _WIN32
+    return module.substr(0, module.find_last_of("/\\") + 1) + "tarne_host.exe";
+#else
+    return module.substr(0, module.find_last_of('/') + 1) + "tarne_host";
+#endif
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+nlohmann::json readJson(const std::string& path)
+{
+    return nlohmann::json::parse(readFile(path), nullptr, false);
+}

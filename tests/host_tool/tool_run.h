@@ -1,0 +1,43 @@
+#pragma once
+// Runs the tarne_host program of this build, as a person or a script would,
+// and reads back what it wrote.
+#include "../e2e/scratch_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The module's marker word of this build.
+extern const std::string marker;
+
+// tarne_host, and the module, beside this test program.
+std::string toolPath();
+std::string modulePath();
+
+struct ToolLaunch {
+    ToolLaunch(std::vector<std::string> words) : arguments(std::move(words)) {}
+
+    std::vector<std::string> arguments; // after the program name
+    // POSIX only:
+    std::vector<std::string> environment; // NAME=VALUE, set for the tool
+    long long addressSpaceBytes = 0;      // RLIMIT_AS for the tool and its modules, as `ulimit -v`
+};
+
+struct ToolResult {
+    bool ended = false; // false: killed at the timeout
+    int exitCode = -1;
+    std::string out; // standard output (POSIX only)
+    std::string err; // standard error (POSIX only)
+};
+
+// Long enough for a sweep of a few one-second runs under Wine on an
+// emulated processor; only a hang reaches it.
+constexpr double toolTimeoutSeconds = 900.0;
+
+// Runs tarne_host in dir and waits for its end.
+ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeoutSeconds = toolTimeoutSeconds);
+
+std::string readFile(const std::string& path);
+nlohmann::json readJson(const std::string& path);
