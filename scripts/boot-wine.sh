@@ -27,7 +27,7 @@ prefix=$(prefix_of "$mode")
 export WINEPREFIX=$prefix
 stamp=$prefix/tarne-prefix-ready
 identity="$(wine --version 2>/dev/null) i386=$mode"
-budget=${WINE_BOOT_SECONDS:-1500}
+budget=${WINE_BOOT_SECONDS:-2400}
 started=$(date +%s)
 say() { echo "boot-wine: $* after $(( $(date +%s) - started )) s" >&2; }
 
