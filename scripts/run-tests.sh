@@ -54,9 +54,10 @@ for preset in native asan linux-i386 win32; do
   cmake --build --preset "$preset" -j"$jobs" >/dev/null
 done
 
+# Most tests run the module for whole seconds on one core: two at a time.
 for preset in native asan linux-i386; do
   step "test $preset"
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j"$jobs"
 done
 
 if [ "$i386_mode" = native ]; then
@@ -69,7 +70,7 @@ if wait "$boot_pid"; then
   boot_pid=
   tail -n 1 build/wine-boot.log
   echo "== win32 $tier_line"
-  ctest --preset win32 "${tier[@]}"
+  ctest --preset win32 -j"$jobs" "${tier[@]}"
 else
   boot_pid=
   cat build/wine-boot.log >&2
