@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs each libFuzzer target from its seed corpus
-# (tests/fuzz/corpus/<target>), one after the other. Fails on any crash, leak,
+# (tests/fuzz/corpus/<target>), both at once. Fails on any crash, leak,
 # sanitizer report or broken invariant; the input that caused it is left in
 # build/fuzz/ and named in the output.
 #
@@ -20,19 +20,35 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2 >/dev/null
 
-for target in command_line report; do
+# One target a core, side by side.
+fuzz_target() {
+  local target=$1
   # New inputs go to a corpus in the build tree; the committed seeds stay as they are.
-  corpus=build/fuzz/corpus/$target
+  local corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
-  echo "== fuzz $target ($limit)"
-  log=build/fuzz/$target.log
-  status=0
+  local log=build/fuzz/$target.log
   build/fuzz/${target}_fuzz "$limit" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
+}
+
+targets=(command_line report)
+pids=()
+for target in "${targets[@]}"; do
+  echo "== fuzz $target ($limit)"
+  fuzz_target "$target" &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  status=0
+  wait "${pids[$i]}" || status=$?
+  log=build/fuzz/$target.log
   grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 80 "$log" >&2
     echo "run-fuzz: $target failed (exit code $status); whole output in $log" >&2
-    exit 1
+    failed=1
   fi
 done
+exit "$failed"
