@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
 
 using nlohmann::json;
 
@@ -24,10 +25,12 @@ const json& caseAt(const json& document, const std::string& name)
     return none;
 }
 
+// Asked of the processor that this test and the module run on: under
+// qemu-i386 that is the emulated model, which /proc/cpuinfo does not describe.
 bool processorHas3dnow()
 {
-    const std::string cpuinfo = readFile("/proc/cpuinfo");
-    return cpuinfo.find(" 3dnow ") != std::string::npos || cpuinfo.find(" 3dnow\n") != std::string::npos;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (edx & (1u << 31)) != 0;
 }
 
 TEST(Failures, RefusedSetIsRecordedAndTheSweepGoesOn)
