@@ -76,7 +76,12 @@ class Session:
                 os.execv(MODULE, [MODULE] + words)
             finally:
                 os._exit(127)
-        os.setpgid(pid, pid)
+        # Both sides set the group, as a shell does; once the child has run
+        # execv the parent may not, and the child's own call has done it.
+        try:
+            os.setpgid(pid, pid)
+        except PermissionError:
+            pass
         if foreground:
             os.tcsetpgrp(self.slave, pid)
         self.pid = pid
