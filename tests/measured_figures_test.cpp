@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr double second = 1000000.0; // fake counter frequency
+constexpr double ticksPerSecond = 1000000.0; // fake counter frequency
 
 class MeasuredFigures : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fake::reset();
-        fake::state.frequency = static_cast<int64_t>(second);
+        fake::state.frequency = static_cast<int64_t>(ticksPerSecond);
     }
     void TearDown() override { fake::reset(); }
 
@@ -31,7 +31,7 @@ protected:
     static void readingsAt(std::vector<double> seconds)
     {
         for (double s : seconds) {
-            fake::state.readings.push_back(static_cast<int64_t>(s * second + 0.5));
+            fake::state.readings.push_back(static_cast<int64_t>(s * ticksPerSecond + 0.5));
         }
     }
 
@@ -104,7 +104,7 @@ TEST_F(MeasuredFigures, MflopPerSecondFromTheWorkOfEveryCallSinceMeasurementBega
     for (const FlopRun& run : flopRuns) {
         SCOPED_TRACE(run.line);
         fake::reset();
-        fake::state.frequency = static_cast<int64_t>(second);
+        fake::state.frequency = static_cast<int64_t>(ticksPerSecond);
         ASSERT_EQ(startWith(run.line), 1);
         // Both calibration passes (the second one's time is not used), then
         // the mark that starts measurement at 10 s on the counter.

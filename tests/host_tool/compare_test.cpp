@@ -22,11 +22,6 @@ std::string caseEntry(const std::string& test, const std::string& set, const std
            + R"(, "min": )" + median + R"(, "max": )" + median + R"(}, "runs": []})";
 }
 
-void write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The table line of a case.
 std::string rowOf(const std::string& table, const std::string& name)
 {
@@ -41,10 +36,10 @@ class Compare : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        write(dir.file("old.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000") + ","
+        writeFile(dir.file("old.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000") + ","
                                                 + caseEntry("RAM", "SSE", "4", "2000") + ","
                                                 + caseEntry("RAM", "SSE2", "1048576", "500")));
-        write(dir.file("new.json"), resultsFile(caseEntry("CPU", "SSE", "null", "900") + ","
+        writeFile(dir.file("new.json"), resultsFile(caseEntry("CPU", "SSE", "null", "900") + ","
                                                 + caseEntry("RAM", "SSE", "4", "2100") + ","
                                                 + caseEntry("CACHE", "SSE2", "64", "700")));
     }
@@ -72,8 +67,8 @@ TEST_F(Compare, ASlowdownWithinTheThresholdExitsWithZero)
 
 TEST_F(Compare, AFigureLostInTheNewFileCountsAsSlowdown)
 {
-    write(dir.file("lost.json"), resultsFile(caseEntry("CPU", "SSE", "null", "null", true)));
-    write(dir.file("before.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000")));
+    writeFile(dir.file("lost.json"), resultsFile(caseEntry("CPU", "SSE", "null", "null", true)));
+    writeFile(dir.file("before.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000")));
     const ToolResult result = runTool({{"compare", "before.json", "lost.json", "--threshold", "50"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
@@ -82,9 +77,9 @@ TEST_F(Compare, AFigureLostInTheNewFileCountsAsSlowdown)
 
 TEST_F(Compare, UnreadableFilesExitWithTwo)
 {
-    write(dir.file("not-json.json"), "{\"format\": ");
-    write(dir.file("other.json"), R"({"format": "tarne_host results", "version": 2, "caches": [], "cases": []})");
-    write(dir.file("wrong-type.json"), resultsFile(R"({"test": 7})"));
+    writeFile(dir.file("not-json.json"), "{\"format\": ");
+    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 2, "caches": [], "cases": []})");
+    writeFile(dir.file("wrong-type.json"), resultsFile(R"({"test": 7})"));
     for (const char* file : {"missing.json", "not-json.json", "other.json", "wrong-type.json"}) {
         const ToolResult result = runTool({{"compare", "old.json", file}}, dir);
         ASSERT_TRUE(result.ended);

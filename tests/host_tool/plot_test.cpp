@@ -27,11 +27,6 @@ const char* const cpuOnly = R"({"format": "tarne_host results", "version": 1, "c
   {"test": "CPU", "set": "SSE2", "sizeKb": null, "failed": false, "aggregate": {"median": 5500, "min": 5400, "max": 5600}}
  ]})";
 
-void write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 struct PngSize {
     bool isPng = false;
     uint32_t width = 0;
@@ -62,8 +57,8 @@ PngSize pngSize(const std::string& path)
 TEST(Plot, OnePanelPerTestInOnePng)
 {
     ScratchDir dir;
-    write(dir.file("ram.json"), twoSets);
-    write(dir.file("cpu.json"), cpuOnly);
+    writeFile(dir.file("ram.json"), twoSets);
+    writeFile(dir.file("cpu.json"), cpuOnly);
     struct Case {
         std::vector<std::string> inputs;
         uint32_t height;
@@ -93,7 +88,7 @@ TEST(Plot, OnePanelPerTestInOnePng)
 TEST(Plot, WithoutGnuplotSaysHowToInstallItAndExitsWithTwo)
 {
     ScratchDir dir;
-    write(dir.file("ram.json"), twoSets);
+    writeFile(dir.file("ram.json"), twoSets);
     ToolLaunch launch{{"plot", "ram.json", "-o", "picture.png"}};
     launch.environment = {"PATH=" + dir.path()}; // a PATH without gnuplot
     const ToolResult result = runTool(launch, dir);
@@ -107,7 +102,7 @@ TEST(Plot, WithoutGnuplotSaysHowToInstallItAndExitsWithTwo)
 TEST(Plot, NothingToDrawIsAnError)
 {
     ScratchDir dir;
-    write(dir.file("empty.json"), R"({"format": "tarne_host results", "version": 1, "caches": [], "cases": []})");
+    writeFile(dir.file("empty.json"), R"({"format": "tarne_host results", "version": 1, "caches": [], "cases": []})");
     const ToolResult result = runTool({{"plot", "empty.json", "-o", "picture.png"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1);

@@ -28,6 +28,11 @@ std::string readFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 nlohmann::json readJson(const std::string& path)
 {
     return nlohmann::json::parse(readFile(path), nullptr, false);

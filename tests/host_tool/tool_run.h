@@ -40,4 +40,5 @@ constexpr double toolTimeoutSeconds = 900.0;
 ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeoutSeconds = toolTimeoutSeconds);
 
 std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
 nlohmann::json readJson(const std::string& path);
