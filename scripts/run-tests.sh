@@ -47,11 +47,23 @@ trap cleanup EXIT
 scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 &
 boot_pid=$!
 
+if [ "$i386_mode" = native ]; then
+  tier=(); tier_targets=()
+  tier_line="full tier: 32-bit code runs natively here, so every win32 test"
+else
+  # Only what the smoke tier runs is built: the rest of the win32 build
+  # would cost minutes of both cores that the Wine set-up beside it needs.
+  tier=(-L 'smoke|host'); tier_targets=(--target tarne_mark core_tests)
+  tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the two smoke starts and the checks that need no Wine"
+fi
+
 jobs=$(nproc)
 for preset in native asan linux-i386 win32; do
   step "build $preset"
+  targets=()
+  if [ "$preset" = win32 ]; then targets=("${tier_targets[@]}"); fi
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$jobs" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs" "${targets[@]}" >/dev/null
 done
 
 # Most tests run the module for whole seconds on one core: two at a time.
@@ -60,11 +72,6 @@ for preset in native asan linux-i386; do
   ctest --preset "$preset" -j"$jobs"
 done
 
-if [ "$i386_mode" = native ]; then
-  tier=(); tier_line="full tier: 32-bit code runs natively here, so every win32 test"
-else
-  tier=(-L 'smoke|host'); tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the two smoke starts and the checks that need no Wine"
-fi
 step "test win32"
 if wait "$boot_pid"; then
   boot_pid=
