@@ -18,6 +18,7 @@ NOTICE = re.compile(r"[^%]+")
 CPU = re.compile(r"CPU : .* \(0x[0-9A-F]{8}\)")
 OS = re.compile(r"OS : \d+\.\d+\.\d+")
 MEMORY = re.compile(r"MEMORY : (\d+) \(free (\d+)\)")
+MAX_KB = 2**22 - 1
 MEGABYTES = re.compile(r"MB=\d+\.\d\d")
 
 
@@ -37,8 +38,11 @@ def check(raw):
         ("empty", lambda l: l == ""),
         ("CPU", lambda l: CPU.fullmatch(l)),
         ("OS", lambda l: OS.fullmatch(l)),
+        # The two figures are the system's own, so free may even exceed the
+        # total (qemu-i386 truncates the host's memory size to 32 bits); the
+        # module's shift of a 32-bit byte count bounds each to 2^22 - 1.
         ("MEMORY", lambda l: MEMORY.fullmatch(l)
-            and int(MEMORY.fullmatch(l).group(2)) <= int(MEMORY.fullmatch(l).group(1))),
+            and all(int(kb) <= MAX_KB for kb in MEMORY.fullmatch(l).groups())),
         ("empty", lambda l: l == ""),
         ("[Params]", lambda l: l == "[Params]"),
         ("Mode=SSE2", lambda l: l == "Mode=SSE2"),
