@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace {
 
@@ -37,11 +36,11 @@ protected:
     void SetUp() override
     {
         writeFile(dir.file("old.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000") + ","
-                                                + caseEntry("RAM", "SSE", "4", "2000") + ","
-                                                + caseEntry("RAM", "SSE2", "1048576", "500")));
+                                                    + caseEntry("RAM", "SSE", "4", "2000") + ","
+                                                    + caseEntry("RAM", "SSE2", "1048576", "500")));
         writeFile(dir.file("new.json"), resultsFile(caseEntry("CPU", "SSE", "null", "900") + ","
-                                                + caseEntry("RAM", "SSE", "4", "2100") + ","
-                                                + caseEntry("CACHE", "SSE2", "64", "700")));
+                                                    + caseEntry("RAM", "SSE", "4", "2100") + ","
+                                                    + caseEntry("CACHE", "SSE2", "64", "700")));
     }
     ScratchDir dir;
 };
