@@ -13,6 +13,11 @@
 # fail every test after it. Where 32-bit code runs only under qemu-i386, Wine
 # reports spurious errors during set-up, so success is judged by a program
 # that runs afterwards, not by wineboot's exit code.
+#
+# The check runs under a persistent wineserver that this script leaves
+# running, and the caller ends it (wineserver -k): the tests' programs then
+# join the session the check started. Each new session runs wineboot and the
+# services again, which costs minutes where 32-bit code is emulated.
 set -uo pipefail
 
 cache=${XDG_CACHE_HOME:-${HOME:?}/.cache}/tarne_mark
@@ -32,7 +37,8 @@ started=$(date +%s)
 say() { echo "boot-wine: $* after $(( $(date +%s) - started )) s" >&2; }
 
 starts_a_program() {
-  timeout 900 wine cmd /c exit 7
+  wineserver -p
+  timeout 1800 wine cmd /c exit 7
   [ $? -eq 7 ]
 }
 
