@@ -1,5 +1,20 @@
 # The marker word is scanned like every other word of the command line, so it
 # must neither read as an option nor begin with a keyword.
+
+# The test and instruction-set words and the option letters, as the module's
+# command-line contract defines them.
+set(contract_words_header ${CMAKE_CURRENT_LIST_DIR}/../common/contract_words.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${contract_words_header})
+file(STRINGS ${contract_words_header} keyword_lines REGEX "^constexpr char [A-Za-z0-9]+Word\\[\\] = \"[^\"]+\";")
+file(STRINGS ${contract_words_header} option_lines REGEX "^constexpr char [A-Za-z0-9]+Option = '.';")
+list(TRANSFORM keyword_lines REPLACE ".*\"([^\"]+)\";.*" "\\1" OUTPUT_VARIABLE marker_keywords)
+list(TRANSFORM option_lines REPLACE ".*'(.)';.*" "\\1" OUTPUT_VARIABLE marker_option_letters)
+if(NOT marker_keywords OR NOT marker_option_letters)
+    message(FATAL_ERROR "cannot read the keywords and option letters from ${contract_words_header}")
+endif()
+list(JOIN marker_option_letters ", " marker_option_list)
+list(JOIN marker_option_letters "" marker_option_class)
+
 function(check_marker_word word)
     string(LENGTH "${word}" length)
     if(NOT length EQUAL 7)
@@ -14,10 +29,10 @@ function(check_marker_word word)
     if(NOT word MATCHES "^[A-Z0-9_.!#$%&'()*+/:;<=>?@^{|}~-]+$")
         message(FATAL_ERROR "TARNE_MARKER_WORD '${word}' must be printable ASCII without quotes or backslashes")
     endif()
-    if(word MATCHES "^[FKT]")
-        message(FATAL_ERROR "TARNE_MARKER_WORD '${word}' must not begin with F, K or T")
+    if(word MATCHES "^[${marker_option_class}]")
+        message(FATAL_ERROR "TARNE_MARKER_WORD '${word}' must not begin with ${marker_option_list}")
     endif()
-    foreach(keyword SSE 3DNOW CPU CACHE RAM)
+    foreach(keyword IN LISTS marker_keywords)
         string(FIND "${word}" "${keyword}" position)
         if(position EQUAL 0)
             message(FATAL_ERROR "TARNE_MARKER_WORD '${word}' must not begin with the keyword ${keyword}")

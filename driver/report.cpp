@@ -1,6 +1,7 @@
 #include "driver/report.h"
 
 #include "common/bench_mode.h"
+#include "common/contract_report.h"
 #include "shell/probe.h"
 #include "shell/run_config.h"
 
@@ -12,26 +13,24 @@ FILE* report = nullptr;
 namespace {
 
 #if defined(__x86_64__)
-const char titleFormat[] = "VANTORIX TARNE_MARK1 %s (x86-64)\n";
+const char* const architecture = contract::architecture64;
 #else
-const char titleFormat[] = "VANTORIX TARNE_MARK1 %s (x86-32)\n";
+const char* const architecture = contract::architecture32;
 #endif
-const char versionText[] = "v7.3";
-const char noticeLine[] = "Floating-point and memory benchmark: MF in MFLOP/s; MB in megabytes; RW, RO and AV in MB/s.\n";
 
 const char* modeLabel()
 {
     // SSE2 first: the SSE2 word sets the SSE flag as well.
     if (runConfig.selectedSse2) {
-        return "SSE2\n";
+        return contract::sse2Label;
     }
     if (runConfig.selectedSse) {
-        return "SSE\n";
+        return contract::sseLabel;
     }
     if (runConfig.selected3dnow) {
-        return "3DNow\n";
+        return contract::amd3dnowLabel;
     }
-    return "\n";
+    return contract::noSetLabel;
 }
 
 // Formats one line and hands it to the stream whole. MinGW's formatted
@@ -58,25 +57,24 @@ int openReport(const char* path)
 
 void writeReportHeader()
 {
-    printLine(titleFormat, versionText);
-    std::fputs(noticeLine, report);
-    std::fputs("\n", report);
+    printLine("%s%s%s\n", contract::titleOpening, architecture, contract::titleClosing);
+    std::fputs(contract::noticeLine, report);
+    std::fputs("\n\n", report);
     std::fputs(cpuProbe.systemSummary, report);
-    std::fputs("[Params]\n", report);
-    std::fputs("Mode=", report);
-    std::fputs(modeLabel(), report);
+    printLine("%s\n", contract::paramsLine);
+    printLine("%s=%s\n", contract::modeKey, modeLabel());
     std::fflush(report);
 }
 
 void writeMemoryError()
 {
-    std::fputs("MEM ERR=1\n", report);
+    printLine("%s\n", contract::memoryErrorLine);
     closeReport();
 }
 
 void writeVerificationFailure(bool flush)
 {
-    std::fputs("ERR=1\n", report);
+    printLine("%s=%s\n", contract::failureKey, contract::failureValue);
     if (flush) {
         std::fflush(report);
     }
@@ -84,22 +82,22 @@ void writeVerificationFailure(bool flush)
 
 void writeMegabytes(double megabytes)
 {
-    printLine("MB=%.2f\n", megabytes);
+    printLine("%s=%.2f\n", contract::megabytesKey, megabytes);
 }
 
 void writeReadWrite(int32_t megabytesPerSecond)
 {
-    printLine("RW=%d\n", static_cast<int>(megabytesPerSecond));
+    printLine("%s=%d\n", contract::readWriteKey, static_cast<int>(megabytesPerSecond));
 }
 
 void writeReadOnly(int32_t megabytesPerSecond)
 {
-    printLine("RO=%d\n", static_cast<int>(megabytesPerSecond));
+    printLine("%s=%d\n", contract::readOnlyKey, static_cast<int>(megabytesPerSecond));
 }
 
 void writeResult(int32_t modeNumber, int32_t value)
 {
-    printLine(isRamMode(modeNumber) ? "AV=%d\n" : "MF=%d\n", static_cast<int>(value));
+    printLine("%s=%d\n", isRamMode(modeNumber) ? contract::averageKey : contract::mflopsKey, static_cast<int>(value));
     std::fflush(report);
 }
 

@@ -1,12 +1,14 @@
 #include "host/module_window_win32.h"
 
+#include "common/contract_words.h"
+
 namespace tarne_host {
 
 HWND findModuleWindow(DWORD processId)
 {
     // Another module may run at the same time: take the window of ours.
     HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, "tarne_mark32", nullptr)) != nullptr) {
+    while ((window = FindWindowExA(nullptr, window, contract::windowClassName, nullptr)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (owner == processId) {

@@ -1,21 +1,55 @@
 #include "host/report_check.h"
 
+#include "common/contract_report.h"
+
+#include <cstring>
 #include <regex>
 
 namespace tarne_host {
 
 namespace {
 
-const std::regex titleFormat(R"(VANTORIX TARNE_MARK1 v7\.3 \((x86-32|x86-64)\))");
+// A regular expression that matches text literally.
+std::string literal(const char* text)
+{
+    std::string pattern;
+    for (; *text != '\0'; ++text) {
+        if (std::strchr("\\^$.|?*+()[]{}", *text) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += *text;
+    }
+    return pattern;
+}
+
+// Any of the texts, literally, as one group.
+std::string oneOf(std::initializer_list<const char*> texts)
+{
+    std::string pattern;
+    for (const char* text : texts) {
+        pattern += (pattern.empty() ? "(" : "|") + literal(text);
+    }
+    return pattern + ")";
+}
+
+const std::regex titleFormat(literal(contract::titleOpening)
+                             + oneOf({contract::architecture32, contract::architecture64})
+                             + literal(contract::titleClosing));
 // No CR inside: a line of text, and some readers end a line at a lone CR.
 const std::regex noticeFormat(R"([^%\r]+)");
-const std::regex cpuFormat(R"(CPU : (.*) \(0x([0-9A-F]{8})\))");
-const std::regex osFormat(R"(OS : -?\d+\.-?\d+\.-?\d+)");
-const std::regex memoryFormat(R"(MEMORY : -?\d+ \(free -?\d+\))");
-const std::regex paramsFormat(R"(\[Params\])");
-const std::regex modeFormat(R"(Mode=(SSE2|SSE|3DNow|))");
+const std::regex cpuFormat(literal(contract::processorLabel) + R"((.*) \(0x([0-9A-F]{8})\))");
+const std::regex osFormat(literal(contract::systemLabel) + R"(-?\d+\.-?\d+\.-?\d+)");
+const std::regex memoryFormat(literal(contract::memoryLabel) + R"(-?\d+ \(free -?\d+\))");
+const std::regex paramsFormat(literal(contract::paramsLine));
+const std::regex modeFormat(literal(contract::modeKey) + "="
+                            + oneOf({contract::sse2Label, contract::sseLabel, contract::amd3dnowLabel,
+                                     contract::noSetLabel}));
 const std::regex emptyLine("");
-const std::regex resultFormat(R"((ERR)=(1)|(MF|RW|RO|AV)=(-?\d+)|(MB)=(-?\d+\.\d\d))");
+// Three alternatives, each a key group and a value group.
+const std::regex resultFormat(
+    oneOf({contract::failureKey}) + "=" + oneOf({contract::failureValue}) + "|"
+    + oneOf({contract::mflopsKey, contract::readWriteKey, contract::readOnlyKey, contract::averageKey}) + R"(=(-?\d+))"
+    + "|" + oneOf({contract::megabytesKey}) + R"(=(-?\d+\.\d\d))");
 
 // One header line: its required form, and what it is called in an error.
 struct HeaderLine {
@@ -87,7 +121,8 @@ bool checkHeader(const std::vector<std::string>& lines, Report& report, std::str
 
 // RAM results: these four lines in this order, ERR lines allowed only before
 // an MB line; afterwards AV lines and ERR lines.
-const char* const ramOpening[] = {"MB", "RW", "MB", "RO"};
+const char* const ramOpening[] = {contract::megabytesKey, contract::readWriteKey, contract::megabytesKey,
+                                  contract::readOnlyKey};
 const int ramOpeningLength = 4;
 
 bool checkResultOrder(const Report& report, TestFamily family, int endLineNumber, std::string& error)
@@ -95,7 +130,7 @@ bool checkResultOrder(const Report& report, TestFamily family, int endLineNumber
     int opened = 0; // RAM lines of the opening seen so far
     for (const ResultLine& result : report.results) {
         if (family == TestFamily::CpuOrCache) {
-            if (result.key != "ERR" && result.key != "MF") {
+            if (result.key != contract::failureKey && result.key != contract::mflopsKey) {
                 error = at(result.lineNumber, "a CPU or CACHE report holds no " + result.key + " line");
                 return false;
             }
@@ -105,11 +140,11 @@ bool checkResultOrder(const Report& report, TestFamily family, int endLineNumber
             const std::string expected = ramOpening[opened];
             if (result.key == expected) {
                 ++opened;
-            } else if (!(result.key == "ERR" && expected == "MB")) {
+            } else if (!(result.key == contract::failureKey && expected == contract::megabytesKey)) {
                 error = at(result.lineNumber, "expected the " + expected + " line, found " + result.key);
                 return false;
             }
-        } else if (result.key != "ERR" && result.key != "AV") {
+        } else if (result.key != contract::failureKey && result.key != contract::averageKey) {
             error = at(result.lineNumber, "expected an AV or ERR line, found " + result.key);
             return false;
         }
@@ -137,8 +172,8 @@ std::vector<std::string> Report::valuesOf(const std::string& key) const
 bool Report::hasFinalLine() const
 {
     for (auto result = results.rbegin(); result != results.rend(); ++result) {
-        if (result->key != "ERR") {
-            return result->key == "MF" || result->key == "AV";
+        if (result->key != contract::failureKey) {
+            return result->key == contract::mflopsKey || result->key == contract::averageKey;
         }
     }
     return false;
@@ -149,7 +184,7 @@ ReportCheck checkReport(const ReportLines& lines, TestFamily family)
     ReportCheck check;
     check.report.crlf = lines.crlf;
     const std::vector<std::string>& text = lines.lines;
-    if (text.size() == 1 && text[0] == "MEM ERR=1") {
+    if (text.size() == 1 && text[0] == contract::memoryErrorLine) {
         check.report.memoryFailure = true;
         check.ok = true;
         return check;

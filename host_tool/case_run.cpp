@@ -4,6 +4,8 @@
 #include "stop_request.h"
 #include "system_facts.h"
 
+#include "common/contract_report.h"
+#include "common/contract_words.h"
 #include "host/module_process.h"
 #include "host/report_lines.h"
 #ifdef _WIN32
@@ -69,9 +71,11 @@ std::string latestResultLine(const std::string& reportPath)
         return std::string();
     }
     for (auto line = lines.lines.rbegin(); line != lines.lines.rend(); ++line) {
-        const std::string key = line->substr(0, 3);
-        if (key == "MF=" || key == "AV=" || key == "RW=" || key == "RO=") {
-            return *line;
+        for (const char* key :
+             {contract::mflopsKey, contract::averageKey, contract::readWriteKey, contract::readOnlyKey}) {
+            if (line->rfind(std::string(key) + "=", 0) == 0) {
+                return *line;
+            }
         }
     }
     return std::string();
@@ -105,10 +109,11 @@ std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string
 {
     std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
     if (spec.test != Test::Cpu) {
-        words.push_back("K");
+        words.push_back(std::string(1, contract::sizeKbOption));
         words.push_back(std::to_string(spec.sizeKb));
     }
-    words.insert(words.end(), {"T", std::to_string(seconds), "F", reportName});
+    words.insert(words.end(), {std::string(1, contract::secondsOption), std::to_string(seconds),
+                               std::string(1, contract::reportPathOption), reportName});
     return words;
 }
 

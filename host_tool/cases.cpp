@@ -1,5 +1,9 @@
 #include "cases.h"
 
+#include "common/contract_report.h"
+#include "common/contract_sizes.h"
+#include "common/contract_words.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -50,6 +54,13 @@ bool isTableSize(long long sizeKb)
     return std::find(largest.begin(), largest.end(), sizeKb) != largest.end();
 }
 
+// "4K..4M": the first and last size of a test's table.
+std::string tableRange(Test test, const char* between)
+{
+    const std::vector<int> sizes = sizeTable(test);
+    return sizeLabel(sizes.front()) + between + sizeLabel(sizes.back());
+}
+
 } // namespace
 
 const std::vector<Test>& allTests()
@@ -67,9 +78,9 @@ const std::vector<InstructionSet>& allSets()
 const char* testWord(Test test)
 {
     switch (test) {
-    case Test::Cpu: return "CPU";
-    case Test::Cache: return "CACHE";
-    case Test::Ram: return "RAM";
+    case Test::Cpu: return contract::cpuWord;
+    case Test::Cache: return contract::cacheWord;
+    case Test::Ram: return contract::ramWord;
     }
     return "";
 }
@@ -77,16 +88,21 @@ const char* testWord(Test test)
 const char* setWord(InstructionSet set)
 {
     switch (set) {
-    case InstructionSet::Sse: return "SSE";
-    case InstructionSet::Sse2: return "SSE2";
-    case InstructionSet::Amd3dnow: return "3DNOW";
+    case InstructionSet::Sse: return contract::sseWord;
+    case InstructionSet::Sse2: return contract::sse2Word;
+    case InstructionSet::Amd3dnow: return contract::amd3dnowWord;
     }
     return "";
 }
 
 const char* setLabel(InstructionSet set)
 {
-    return set == InstructionSet::Amd3dnow ? "3DNow" : setWord(set);
+    switch (set) {
+    case InstructionSet::Sse: return contract::sseLabel;
+    case InstructionSet::Sse2: return contract::sse2Label;
+    case InstructionSet::Amd3dnow: return contract::amd3dnowLabel;
+    }
+    return "";
 }
 
 bool testFromWord(const std::string& word, Test& test)
@@ -113,7 +129,7 @@ bool setFromWord(const std::string& word, InstructionSet& set)
 
 const char* resultKey(Test test)
 {
-    return test == Test::Ram ? "AV" : "MF";
+    return test == Test::Ram ? contract::averageKey : contract::mflopsKey;
 }
 
 const char* unitName(Test test)
@@ -127,9 +143,9 @@ std::vector<int> sizeTable(Test test)
     if (test == Test::Cpu) {
         return sizes;
     }
-    const int largest = test == Test::Cache ? 4096 : 1048576;
-    for (int size = 4; size <= largest; size *= 2) {
-        sizes.push_back(size);
+    const int count = test == Test::Cache ? contract::cacheSizeCount : contract::ramSizeCount;
+    for (int i = 0; i < count; ++i) {
+        sizes.push_back(contract::tableSizeKb(i));
     }
     return sizes;
 }
@@ -174,8 +190,8 @@ bool parseSizeWords(const std::vector<std::string>& words, SizeRequest& request,
                                 ? parseSize(word, from) && parseSize(word, to)
                                 : parseSize(word.substr(0, dots), from) && parseSize(word.substr(dots + 2), to);
         if (!parsed || !isTableSize(from) || !isTableSize(to) || from > to) {
-            error = "size \"" + word + "\": sizes are powers of two from 4K to 1G (4K, 8K, ... 512K, 1M, ... 1G), "
-                    "ranges read FROM..TO";
+            error = "size \"" + word + "\": sizes are powers of two from " + tableRange(Test::Ram, " to ")
+                    + " (4K, 8K, ... 512K, 1M, ... 1G), ranges read FROM..TO";
             return false;
         }
         for (long long size = from; size <= to; size *= 2) {
@@ -207,7 +223,7 @@ bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>
             }
             if (testSizes.empty()) {
                 error = std::string("none of the sizes given lies in the ") + testWord(test) + " table ("
-                        + (test == Test::Cache ? "4K..4M" : "4K..1G") + ")";
+                        + tableRange(test, "..") + ")";
                 return false;
             }
         }
@@ -220,7 +236,7 @@ bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>
     const bool sizedTest = std::find_if(tests.begin(), tests.end(), [](Test t) { return t != Test::Cpu; }) != tests.end();
     if (sizedTest && !unused.empty()) {
         error = "size " + sizeLabel(unused.front()) + " lies in the table of none of the tests chosen "
-                "(CACHE 4K..4M, RAM 4K..1G)";
+                "(CACHE " + tableRange(Test::Cache, "..") + ", RAM " + tableRange(Test::Ram, "..") + ")";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "report_reading.h"
 
+#include "common/contract_report.h"
 #include "host/report_check.h"
 #include "host/report_lines.h"
 
@@ -48,20 +49,21 @@ bool takeFigures(const tarne_host::Report& report, Test test, bool endedByItself
     for (const tarne_host::ResultLine& line : report.results) {
         long long integer = 0;
         double decimal = 0;
-        const bool fits = line.key == "MB" ? parseDecimal(line.value, decimal) : parseInteger(line.value, integer);
+        const bool fits = line.key == contract::megabytesKey ? parseDecimal(line.value, decimal)
+                                                             : parseInteger(line.value, integer);
         if (!fits) {
             error = "line " + std::to_string(line.lineNumber) + ": " + line.key + " value out of range";
             return false;
         }
-        if (line.key == "ERR") {
+        if (line.key == contract::failureKey) {
             record.errLines.push_back(line.lineNumber);
         } else if (line.key == key) {
             record.periodic.push_back(integer);
-        } else if (line.key == "MB") {
+        } else if (line.key == contract::megabytesKey) {
             record.megabytes.push_back(decimal);
-        } else if (line.key == "RW") {
+        } else if (line.key == contract::readWriteKey) {
             record.readWrite.push_back(integer);
-        } else if (line.key == "RO") {
+        } else if (line.key == contract::readOnlyKey) {
             record.readOnly.push_back(integer);
         }
     }
@@ -123,7 +125,7 @@ void judgeRun(const std::string& reportPath, Test test, RunEnd end, const std::s
         record.detail = figureError.empty() ? check.error : figureError;
     } else if (check.report.memoryFailure) {
         record.outcome = Outcome::MemoryError;
-        record.detail = "MEM ERR=1: the working buffer could not be allocated";
+        record.detail = std::string(contract::memoryErrorLine) + ": the working buffer could not be allocated";
     } else if (record.exitCode != 0) {
         record.outcome = Outcome::Failed;
         record.detail = "exit code " + std::to_string(record.exitCode);
@@ -132,7 +134,8 @@ void judgeRun(const std::string& reportPath, Test test, RunEnd end, const std::s
         record.detail = "the report has no final " + std::string(resultKey(test)) + " line";
     } else if (!record.errLines.empty()) {
         record.outcome = Outcome::VerificationErrors;
-        record.detail = std::to_string(record.errLines.size()) + " ERR=1 line(s)";
+        record.detail = std::to_string(record.errLines.size()) + " " + contract::failureKey + "="
+                        + contract::failureValue + " line(s)";
     } else {
         record.outcome = Outcome::Ok;
     }

@@ -1,5 +1,6 @@
 #include "set_probe.h"
 
+#include "common/contract_words.h"
 #include "host/module_process.h"
 
 #include <filesystem>
@@ -25,7 +26,8 @@ bool probeSets(const std::string& modulePath, const std::string& marker, const s
         tarne_host::ModuleLaunch launch;
         launch.program = modulePath;
         // A folder that does not exist: the report cannot be created.
-        launch.arguments = {marker, "CPU", setWord(set), "F", "NOFOLDER/REPORT.TXT"};
+        launch.arguments = {marker, contract::cpuWord, setWord(set), std::string(1, contract::reportPathOption),
+                            "NOFOLDER/REPORT.TXT"};
         launch.workingDirectory = folder;
         launch.errorOutputPath = (fs::path(folder) / "MODULE-STDERR.TXT").string();
         tarne_host::ModuleProcess process;

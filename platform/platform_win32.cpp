@@ -1,5 +1,6 @@
 // Win32 backend: the real message queue, hidden window, performance counter,
 // priority classes and key state.
+#include "common/contract_words.h"
 #include "platform/platform.h"
 #include "platform/x86_processor.h"
 
@@ -48,11 +49,11 @@ bool createHiddenWindow(void* instance)
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = "tarne_mark32";
+    windowClass.lpszClassName = contract::windowClassName;
     if (RegisterClassA(&windowClass) == 0) {
         return false;
     }
-    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "tarne_mark32", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr,
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, contract::windowClassName, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr,
                                   nullptr, static_cast<HINSTANCE>(instance), nullptr);
     return window != nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "common/bench_mode.h"
 #include "common/bench_state.h"
+#include "common/contract_words.h"
 #include "platform/platform.h"
 #include "shell/probe.h"
 #include "shell/run_config.h"
@@ -101,12 +102,12 @@ struct Keyword {
 // Tested in this order; a word is tested against every keyword, so "SSE2"
 // matches both SSE and SSE2.
 const Keyword keywords[] = {
-    {"SSE", 0, 0, &RunConfig::selectedSse},
-    {"SSE2", 1, 1, &RunConfig::selectedSse2},
-    {"3DNOW", 2, 0, &RunConfig::selected3dnow},
-    {"CPU", 0, -1, nullptr},
-    {"CACHE", 3, -1, nullptr},
-    {"RAM", 6, -1, nullptr},
+    {contract::sseWord, 0, 0, &RunConfig::selectedSse},
+    {contract::sse2Word, 1, 1, &RunConfig::selectedSse2},
+    {contract::amd3dnowWord, 2, 0, &RunConfig::selected3dnow},
+    {contract::cpuWord, 0, -1, nullptr},
+    {contract::cacheWord, 3, -1, nullptr},
+    {contract::ramWord, 6, -1, nullptr},
 };
 
 bool keywordSupported(const Keyword& keyword)
@@ -125,12 +126,13 @@ bool keywordSupported(const Keyword& keyword)
 
 bool isInstructionSetWord(const char* word)
 {
-    return beginsWith(word, "SSE") || beginsWith(word, "3DNOW");
+    return beginsWith(word, contract::sseWord) || beginsWith(word, contract::amd3dnowWord);
 }
 
 bool isTestWord(const char* word)
 {
-    return beginsWith(word, "CPU") || beginsWith(word, "CACHE") || beginsWith(word, "RAM");
+    return beginsWith(word, contract::cpuWord) || beginsWith(word, contract::cacheWord)
+           || beginsWith(word, contract::ramWord);
 }
 
 // The first table entry of at least requestedKb, or the last one considered.
@@ -197,11 +199,11 @@ bool isMarkerWord(const CommandWords& words)
 
 void buildSizeTables()
 {
-    for (int32_t i = 0; i < cacheSizeCount; ++i) {
-        runConfig.cacheSizesKb[i] = 4 << i;
+    for (int32_t i = 0; i < contract::cacheSizeCount; ++i) {
+        runConfig.cacheSizesKb[i] = contract::tableSizeKb(i);
     }
-    for (int32_t i = 0; i < ramSizeCount; ++i) {
-        runConfig.ramSizesKb[i] = 4 << i;
+    for (int32_t i = 0; i < contract::ramSizeCount; ++i) {
+        runConfig.ramSizesKb[i] = contract::tableSizeKb(i);
     }
 }
 
@@ -214,18 +216,18 @@ const char* readRunConfig(const CommandWords& words)
     for (int32_t j = 0; j + 1 < words.count; ++j) {
         const char* value = words.words[j + 1];
         switch (words.words[j][0]) {
-        case 'F':
+        case contract::reportPathOption:
             // Where file names tell case apart, an upper-cased path could not
             // reach a lower-case folder: the path keeps its case there.
             readPath(platform::fileNamesTellCaseApart ? words.asWritten[j + 1] : value, runConfig.reportPath);
             break;
-        case 'K':
+        case contract::sizeKbOption:
             readDecimal(value, requestedKb);
-            if (requestedKb < 4) {
-                requestedKb = 4;
+            if (requestedKb < contract::smallestSizeKb) {
+                requestedKb = contract::smallestSizeKb;
             }
             break;
-        case 'T':
+        case contract::secondsOption:
             readDecimal(value, durationValue);
             if (durationValue < 1) {
                 durationValue = 10;
@@ -282,12 +284,12 @@ const char* readRunConfig(const CommandWords& words)
     int32_t chosenKb;
     if (runConfig.modeNumber < firstRamMode) {
         if (requestedKb != 0) {
-            runConfig.cacheKb = chooseSize(runConfig.cacheSizesKb, cacheSizeCount, requestedKb);
+            runConfig.cacheKb = chooseSize(runConfig.cacheSizesKb, contract::cacheSizeCount, requestedKb);
         }
         chosenKb = runConfig.cacheKb;
     } else {
         if (requestedKb != 0) {
-            runConfig.ramKb = chooseSize(runConfig.ramSizesKb, ramSizeCount, requestedKb);
+            runConfig.ramKb = chooseSize(runConfig.ramSizesKb, contract::ramSizeCount, requestedKb);
         }
         chosenKb = runConfig.ramKb;
     }

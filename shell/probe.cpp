@@ -1,5 +1,6 @@
 #include "shell/probe.h"
 
+#include "common/contract_report.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -92,8 +93,8 @@ void probeSystem()
     // The brand string is an argument, never the format: a percent sign in the
     // processor's name stands unchanged.
     std::snprintf(cpuProbe.systemSummary, sizeof cpuProbe.systemSummary,
-                  "CPU : %s (0x%08X)\nOS : %d.%d.%d\nMEMORY : %d (free %d)\n\n", cpuProbe.brandString,
-                  static_cast<unsigned>(cpuProbe.signature), static_cast<int>(version.major),
+                  "%s%s (0x%08X)\n%s%d.%d.%d\n%s%d (free %d)\n\n", contract::processorLabel, cpuProbe.brandString,
+                  static_cast<unsigned>(cpuProbe.signature), contract::systemLabel, static_cast<int>(version.major),
                   static_cast<int>(version.minor), static_cast<int>(version.build),
-                  static_cast<int>(memory.total), static_cast<int>(memory.available));
+                  contract::memoryLabel, static_cast<int>(memory.total), static_cast<int>(memory.available));
 }

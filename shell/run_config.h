@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/contract_sizes.h"
+
 #include <cstdint>
 
 constexpr int32_t reportPathSize = 260;
-constexpr int32_t cacheSizeCount = 11; // 4 KB .. 4 MB
-constexpr int32_t ramSizeCount = 19;   // 4 KB .. 1 GB
 
 // The run as the command line describes it; built once by startModule.
 struct RunConfig {
@@ -15,10 +15,10 @@ struct RunConfig {
     uint8_t selected3dnow = 0;
     char reportPath[reportPathSize] = "tarne_mark";
     int32_t durationLimit = 0; // seconds; 0 ends the run after one step
-    int32_t cacheKb = 4;
-    int32_t ramKb = 4096;
-    int32_t cacheSizesKb[cacheSizeCount] = {};
-    int32_t ramSizesKb[ramSizeCount] = {};
+    int32_t cacheKb = contract::defaultCacheSizeKb;
+    int32_t ramKb = contract::defaultRamSizeKb;
+    int32_t cacheSizesKb[contract::cacheSizeCount] = {};
+    int32_t ramSizesKb[contract::ramSizeCount] = {};
 };
 
 extern RunConfig runConfig;
