@@ -1,5 +1,5 @@
 // The main of the test programs that need no set-up of their own.
-#include "tests/test_output.h"
+#include "tests/support/test_output.h"
 
 int main(int argc, char** argv)
 {

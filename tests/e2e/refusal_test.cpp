@@ -1,10 +1,9 @@
-// Command lines the module refuses, and report paths it cannot use.
+// Command lines the module refuses, and the places its report lands.
 #include "module_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using tarne_host::TestFamily;
 
@@ -13,6 +12,7 @@ namespace {
 struct Refusal {
     const char* name;
     std::string line;
+    int exitCode;
 };
 
 // The marker with its last character changed: same length, different word.
@@ -25,85 +25,82 @@ std::string wrongMarker()
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(Refused, ExitsWithZeroAndCreatesNoFile)
+TEST_P(Refused, ExitsWithItsCodeAndCreatesNoFile)
 {
     ScratchDir dir;
     const RunEnd end = runModule(GetParam().line, dir);
     ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.exitCode, GetParam().exitCode);
     EXPECT_EQ(dir.entries(), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, Refused,
     ::testing::Values(
-        Refusal{"WrongMarker", wrongMarker() + " CPU SSE T 1 F R.TXT"},
-        Refusal{"MarkerWithExtraCharacters", marker + "X CPU SSE T 1 F R.TXT"},
-        Refusal{"MarkerNotFirst", "CPU " + marker + " SSE T 1 F R.TXT"},
-        Refusal{"EmptyLine", ""},
-        Refusal{"OnlySeparators", ", ,,"}),
+        Refusal{"WrongMarker", wrongMarker() + " CPU SSE T 1 F R.TXT", 0},
+        Refusal{"MarkerWithExtraCharacters", marker + "X CPU SSE T 1 F R.TXT", 0},
+        Refusal{"MarkerNotFirst", "CPU " + marker + " SSE T 1 F R.TXT", 0},
+        Refusal{"EmptyLine", "", 0},
+        Refusal{"OnlySeparators", ", ,,", 0},
+        Refusal{"ReportInMissingDirectory", marker + " CPU SSE T 1 F MISSING/R.TXT", 1}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
-TEST(ReportPath, InMissingDirectoryGivesExitOneAndNoFile)
+// A one-second CPU run whose report must stand complete at the place its
+// command line names, under the name as this build stores it. In the words
+// and the report's place, {dir} stands for the scratch directory.
+struct ReportPlace {
+    const char* name;
+    std::string folder; // made in the scratch directory before the run; "" for none
+    std::vector<std::string> words; // after the marker, one argument each
+    std::vector<std::string> entries; // what the scratch directory holds afterwards
+    std::string report;
+};
+
+const std::string resultsFolder = reportNameAsStored("results");
+
+const ReportPlace reportPlaces[] = {
+    {"RelativeInLowerCaseFolder", resultsFolder, {"CPU", "SSE", "T", "1", "F", "results/run.txt"}, {resultsFolder},
+     "{dir}/" + resultsFolder + "/" + reportNameAsStored("run.txt")},
+    // The scratch directory's path holds lower-case letters too.
+    {"AbsoluteWithLowerCaseLetters", "sub", {"CPU", "SSE", "T", "1", "F", "{dir}/sub/run.txt"}, {"sub"},
+     "{dir}/sub/run.txt"},
+    {"WhiteSpaceValueKeepsTheEarlierPath", "", {"CPU", "SSE", "T", "1", "F", "R.TXT", "F", "\t"}, {"R.TXT"},
+     "{dir}/R.TXT"},
+    {"WhiteSpaceValueKeepsTheDefaultPath", "", {"CPU", "SSE", "T", "1", "F", " \t"}, {"tarne_mark"},
+     "{dir}/tarne_mark"},
+};
+
+std::string inDir(std::string text, const ScratchDir& dir)
 {
-    ScratchDir dir;
-    const RunEnd end = runModule(marker + " CPU SSE T 1 F MISSING/R.TXT", dir);
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 1);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>());
+    const size_t at = text.find("{dir}");
+    return at == std::string::npos ? text : text.replace(at, 5, dir.path());
 }
 
-// Each run is a one-second CPU run whose report must stand complete at the
-// named place, under the name as this build stores it.
-void expectCompleteCpuReport(const std::string& path)
+class ReportLands : public ::testing::TestWithParam<ReportPlace> {};
+
+TEST_P(ReportLands, CompleteWhereTheLineNamesIt)
 {
-    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport(path, TestFamily::CpuOrCache);
+    const ReportPlace& place = GetParam();
+    ScratchDir dir;
+    if (!place.folder.empty()) {
+        std::filesystem::create_directory(dir.file(place.folder));
+    }
+    std::vector<std::string> arguments = {marker};
+    for (const std::string& word : place.words) {
+        arguments.push_back(inDir(word, dir));
+    }
+    const RunEnd end = runModuleWithArguments(arguments, dir);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(dir.entries(), place.entries);
+
+    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport(inDir(place.report, dir), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MF").size(), 1u);
     EXPECT_TRUE(check.report.hasFinalLine());
 }
 
-TEST(ReportPath, RelativeInLowerCaseFolder)
-{
-    ScratchDir dir;
-    const std::string folder = reportNameAsStored("results");
-    std::filesystem::create_directory(dir.file(folder));
-    const RunEnd end = runModule(marker + " CPU SSE T 1 F results/run.txt", dir);
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 0);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{folder});
-    expectCompleteCpuReport(dir.file(folder + "/" + reportNameAsStored("run.txt")));
-}
-
-TEST(ReportPath, AbsoluteWithLowerCaseLetters)
-{
-    ScratchDir dir; // its path holds lower-case letters too
-    std::filesystem::create_directory(dir.file("sub"));
-    const std::string path = dir.path() + "/sub/run.txt";
-    const RunEnd end = runModule(marker + " CPU SSE T 1 F " + path, dir);
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 0);
-    expectCompleteCpuReport(path);
-}
-
-TEST(ReportPath, WhiteSpaceValueKeepsTheEarlierPath)
-{
-    ScratchDir dir;
-    const RunEnd end = runModuleWithArguments({marker, "CPU", "SSE", "T", "1", "F", "R.TXT", "F", "\t"}, dir);
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 0);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"R.TXT"});
-    expectCompleteCpuReport(dir.file("R.TXT"));
-}
-
-TEST(ReportPath, WhiteSpaceValueKeepsTheDefaultPath)
-{
-    ScratchDir dir;
-    const RunEnd end = runModuleWithArguments({marker, "CPU", "SSE", "T", "1", "F", " \t"}, dir);
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 0);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tarne_mark"});
-    expectCompleteCpuReport(dir.file("tarne_mark"));
-}
+INSTANTIATE_TEST_SUITE_P(ReportPaths, ReportLands, ::testing::ValuesIn(reportPlaces),
+                         [](const ::testing::TestParamInfo<ReportPlace>& info) { return std::string(info.param.name); });
 
 TEST(ReportPath, SameNameTwiceKeepsOnlyTheSecondReport)
 {

@@ -87,6 +87,7 @@ TEST_P(RejectsReport, NamingTheLine)
 INSTANTIATE_TEST_SUITE_P(BrokenReports, RejectsReport,
     ::testing::Values(
         Broken{"OtherVersion", 1, "VANTORIX TARNE_MARK1 v7.4 (x86-32)", {"MF=1"}, TestFamily::CpuOrCache, "line 1"},
+        Broken{"OtherCharacterForTheVersionDot", 1, "VANTORIX TARNE_MARK1 v7x3 (x86-32)", {"MF=1"}, TestFamily::CpuOrCache, "line 1"},
         Broken{"PercentInNotice", 2, "100% notice", {"MF=1"}, TestFamily::CpuOrCache, "line 2"},
         Broken{"CarriageReturnInNotice", 2, "notice\rmore", {"MF=1"}, TestFamily::CpuOrCache, "line 2"},
         Broken{"NoticeOfAMillionCharacters", 2, std::string(1000000, 'x'), {"MF=1"}, TestFamily::CpuOrCache, "line 2"},

@@ -30,7 +30,7 @@ long thisProcessId()
 std::string uniqueName()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("tarne_e2e_") + test->test_suite_name() + "_" + test->name();
+    std::string name = std::string("tarne_test_") + test->test_suite_name() + "_" + test->name();
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }, '_');
     return name + "_" + std::to_string(thisProcessId());
 }

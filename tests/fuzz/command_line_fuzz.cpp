@@ -11,7 +11,7 @@
 #include "shell/probe.h"
 #include "shell/run_config.h"
 #include "shell/start_module.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/fuzz/fuzz_require.h"
 
 #include <cstdint>
@@ -26,9 +26,9 @@ void chooseProcessor(uint8_t choice)
 {
     fake::Processor& p = fake::state.processor;
     p.sse = (choice & 1) != 0;
-    p.sseEnabled = (choice & 2) != 0;
+    p.sseTrialFault = (choice & 2) != 0 ? 0 : platform::illegalInstructionCode;
     p.sse2 = (choice & 4) != 0;
-    p.sse2Enabled = (choice & 8) != 0;
+    p.sse2TrialFault = (choice & 8) != 0 ? 0 : platform::illegalInstructionCode;
     p.amd3dnow = (choice & 16) != 0;
     fake::state.failAllocation = choice >> 5;
 }
@@ -53,7 +53,7 @@ bool blockCountInTable(int32_t modeNumber, double blockCount, bool doublePrecisi
     if (modeNumber < firstCacheMode) {
         return blockCount == 1.0;
     }
-    const int32_t entries = modeNumber < firstRamMode ? cacheSizeCount : ramSizeCount;
+    const int32_t entries = modeNumber < firstRamMode ? contract::cacheSizeCount : contract::ramSizeCount;
     for (int32_t i = 0; i < entries; ++i) {
         const double blocks = static_cast<double>((4 << i) / 4) * (doublePrecision ? 0.5 : 1.0);
         if (blockCount == blocks) {

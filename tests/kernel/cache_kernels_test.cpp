@@ -1,7 +1,7 @@
 // The CACHE kernels on the real processor, over blocks written by the block
 // pattern: groups, operand slices, comparison lines and work accounting.
 #include "driver/cache_block.h"
-#include "tests/cache_fixture.h"
+#include "tests/support/cache_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,7 @@ namespace {
 
 TEST_P(CacheKernel, TheFourKilobyteBlockUsesItsGroupsAndOperandRange)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(4));
     benchState.capturing = 1;
     GetParam().kernel();
     const int32_t operandsUsed = GetParam().groupsIn4Kb * GetParam().sliceLength;
@@ -25,8 +24,7 @@ TEST_P(CacheKernel, TheFourKilobyteBlockUsesItsGroupsAndOperandRange)
 
 TEST_P(CacheKernel, ABlockOfOneFullPatternUsesEveryOperandOnce)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(doubles() ? 32 : 16);
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(doubles() ? 32 : 16));
     benchState.capturing = 1;
     GetParam().kernel();
     EXPECT_EQ(writtenOutputs(), operandCount);
@@ -34,8 +32,7 @@ TEST_P(CacheKernel, ABlockOfOneFullPatternUsesEveryOperandOnce)
 
 TEST_P(CacheKernel, CaptureThenCompareWritesNothing)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(64); // past the first repetition of the operand slices
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(64)); // past the first repetition of the operand slices
     captureReference();
     benchState.errorCount = 7;
     GetParam().kernel();
@@ -45,8 +42,7 @@ TEST_P(CacheKernel, CaptureThenCompareWritesNothing)
 
 TEST_P(CacheKernel, EveryReferenceChangedGivesOneFlushedLinePerGroup)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(4));
     captureReference();
     for (int32_t i = 0; i < operandCount; ++i) {
         setRef(i, -1.0);
@@ -61,14 +57,13 @@ TEST_P(CacheKernel, EveryReferenceChangedGivesOneFlushedLinePerGroup)
 
 TEST_P(CacheKernel, AChangedReferenceInAnyLaneOfAGroupGivesOneFlushedLine)
 {
-    REQUIRE_SET(GetParam().set);
     const int32_t s = GetParam().sliceLength;
     for (int32_t group : {0, 1, GetParam().groupsIn4Kb - 1}) {
         for (int32_t lane = 0; lane < s; ++lane) {
             SCOPED_TRACE(testing::Message() << "group " << group << ", lane " << lane);
             fake::reset();
-            KernelFixture::SetUp();
-            prepareBlock(4);
+            ASSERT_NO_FATAL_FAILURE(KernelFixture::SetUp());
+            ASSERT_NO_FATAL_FAILURE(prepareBlock(4));
             captureReference();
             setRef(group * s + lane, ref(group * s + lane) * 2.0);
             GetParam().kernel();
@@ -80,8 +75,7 @@ TEST_P(CacheKernel, AChangedReferenceInAnyLaneOfAGroupGivesOneFlushedLine)
 
 TEST_P(CacheKernel, WorkPerCallIsOneOperationPerElementAndIteration)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(4));
     benchState.capturing = 1;
     GetParam().kernel();
     EXPECT_DOUBLE_EQ(benchState.workPerCall, 1024 * benchState.blockCount * 0.001024);
@@ -92,8 +86,7 @@ TEST_P(CacheKernel, WorkPerCallIsOneOperationPerElementAndIteration)
 
 TEST_P(CacheKernel, ABlockBelowOneElementProcessesNothingButCountsItsWork)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBlock(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBlock(4));
     benchState.blockCount = 0.5 / 1024;
     benchState.capturing = 0;
     benchState.workTotal = 1.0;
@@ -118,7 +111,7 @@ Element stored(Element value)
 TEST_F(KernelFixture, TheSixtyFourKilobyteSseBlockWrapsAtGroupThirtyTwo)
 {
     runConfig.modeNumber = 3;
-    allocateWorkingBuffer(Set::Sse, 16.0);
+    ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(Set::Sse, 16.0));
     fillCacheBlock();
     const float* block = benchState.workSingles;
     const float* a = operandTables.operandSingles;
@@ -133,7 +126,7 @@ TEST_F(KernelFixture, TheSixtyFourKilobyteSseBlockWrapsAtGroupThirtyTwo)
 TEST_F(KernelFixture, TheFourKilobyteSse2BlockHoldsEightGroupsOfSixtyFourDoubles)
 {
     runConfig.modeNumber = 4;
-    allocateWorkingBuffer(Set::Sse2, 0.5);
+    ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(Set::Sse2, 0.5));
     fillCacheBlock();
     const double* block = benchState.workDoubles;
     const double* a = operandTables.operandDoubles;

@@ -6,8 +6,8 @@
 #include "common/interval_timer.h"
 #include "driver/prepare_run.h"
 #include "kernels/kernels.h"
-#include "tests/kernel_fixture.h"
-#include "tests/loop_seams.h"
+#include "tests/support/kernel_fixture.h"
+#include "tests/kernel/loop_seams.h"
 
 namespace {
 
@@ -26,11 +26,10 @@ const CpuCase cpuCases[] = {
 
 class CpuSeam : public KernelCaseFixture<CpuCase> {
 protected:
-    void SetUp() override
+    void prepareCase() override
     {
-        KernelFixture::SetUp();
         seam::reset();
-        allocateWorkingBuffer(GetParam().set, 1.0);
+        ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(GetParam().set, 1.0));
     }
     void TearDown() override
     {
@@ -42,7 +41,6 @@ protected:
 
 TEST_P(CpuSeam, WorkPerCallIsTheOperationsThatRan)
 {
-    REQUIRE_SET(GetParam().set);
     seam::cpuLoops.counting = true;
     benchState.capturing = 1;
     for (int32_t repeatCount : {1, 2, 7, 40}) {
@@ -70,12 +68,11 @@ TEST_P(CpuSeam, WorkPerCallIsTheOperationsThatRan)
 // line per group, and no counted failure.
 TEST_P(CpuSeam, ALaneCheckFindsADisagreeingLaneInEveryAccumulator)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t accumulator = 1; accumulator < 4; ++accumulator) {
         for (int32_t lane = 0; lane < GetParam().lanes; ++lane) {
             SCOPED_TRACE(testing::Message() << "accumulator " << accumulator << ", lane " << lane);
             fake::reset();
-            SetUp();
+            ASSERT_NO_FATAL_FAILURE(SetUp());
             benchState.repeatCount = 1;
             benchState.capturing = 1;
             seam::cpuLoops.spoilCall = 5;
@@ -93,11 +90,10 @@ TEST_P(CpuSeam, ALaneCheckFindsADisagreeingLaneInEveryAccumulator)
 // measuring, with the reference: one lane line and one counted comparison line.
 TEST_P(CpuSeam, ASpoiledFirstAccumulatorFailsBothChecks)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t lane = 0; lane < GetParam().lanes; ++lane) {
         SCOPED_TRACE(testing::Message() << "lane " << lane);
         fake::reset();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
         benchState.repeatCount = 1;
         captureReference();
         seam::cpuLoops.calls = 0;
@@ -119,11 +115,10 @@ class Calibration : public CpuSeam {};
 
 TEST_P(Calibration, TheSecondPassRunsWithTheCalibratedCountAndBecomesTheReference)
 {
-    REQUIRE_SET(GetParam().set);
     fake::reset();
     fake::state.processor.amd3dnow = GetParam().set == Set::Amd3dnow;
     fake::state.frequency = 1000000;
-    ASSERT_EQ(startWith(std::string("HOSTRUN CPU ") + GetParam().setWord + " T 5 F R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine(std::string("CPU ") + GetParam().setWord + " T 5 F R.TXT")), 1);
     seam::cpuLoops.counting = true;
     // Mark and reading of each pass, in microseconds; the second pass's time is not used.
     fake::state.readings = {0, 10000, 20000, 900000};

@@ -2,8 +2,8 @@
 // read block: once the write block has stored and checked the copies, the
 // counting pattern replaces them, and the read check's sum shows the passes
 // that ran in the same call as the stores.
-#include "tests/loop_seams.h"
-#include "tests/ram_fixture.h"
+#include "tests/kernel/loop_seams.h"
+#include "tests/support/ram_fixture.h"
 
 namespace {
 
@@ -18,11 +18,10 @@ protected:
 
 TEST_P(RamSeam, AWritePhaseCountsItsStoresAndThePassesThatRan)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
-            restart(kilobytes);
+            ASSERT_NO_FATAL_FAILURE(restart(kilobytes));
             bool stored = false;
             seam::beforeRamRead = [&] {
                 stored = holdsCopiesOf(0);

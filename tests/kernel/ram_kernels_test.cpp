@@ -1,7 +1,7 @@
 // The RAM kernels on the real processor: write and read phases, the window
 // and its wrap, megabyte accounting and the two checks.
 #include "kernels/zero_sum.h"
-#include "tests/ram_fixture.h"
+#include "tests/support/ram_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,7 @@ namespace {
 
 TEST_P(RamKernel, AWritePhaseFillsTheBufferWithCopiesOfTheWindow)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBuffer(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(4));
     benchState.ramPhase = 0;
     benchState.megabytesTotal = 1.0;
     GetParam().kernel();
@@ -25,8 +24,7 @@ TEST_P(RamKernel, AWritePhaseFillsTheBufferWithCopiesOfTheWindow)
 
 TEST_P(RamKernel, ACallWithoutAWritePhaseOnlyReads)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBuffer(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(4));
     benchState.ramPhase = 0;
     GetParam().kernel();
     for (int32_t phase = 1; phase <= 6; ++phase) {
@@ -44,8 +42,7 @@ TEST_P(RamKernel, ACallWithoutAWritePhaseOnlyReads)
 
 TEST_P(RamKernel, TheLastWindowWrapsTheOffsetToZero)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBuffer(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(4));
     benchState.ramPhase = 0;
     benchState.ramOffset = GetParam().lastOffset;
     GetParam().kernel();
@@ -55,8 +52,7 @@ TEST_P(RamKernel, TheLastWindowWrapsTheOffsetToZero)
 
 TEST_P(RamKernel, ReadPassesFollowTheRepeatCount)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBuffer(64);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(64));
     benchState.ramPhase = 2;
     benchState.repeatCount = 3;
     GetParam().kernel();
@@ -66,8 +62,7 @@ TEST_P(RamKernel, ReadPassesFollowTheRepeatCount)
 
 TEST_P(RamKernel, ACorruptedLaterElementFailsTheReadCheck)
 {
-    REQUIRE_SET(GetParam().set);
-    prepareBuffer(16);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(16));
     benchState.ramPhase = 0;
     GetParam().kernel();
     setElement(elementCount() - 3, element(elementCount() - 3) * 2.0);
@@ -80,11 +75,10 @@ TEST_P(RamKernel, ACorruptedLaterElementFailsTheReadCheck)
 
 TEST_P(RamKernel, AWindowThatDoesNotReadBackFailsTheWriteCheckAndTheReadStillRuns)
 {
-    REQUIRE_SET(GetParam().set);
     if (GetParam().set == Set::Amd3dnow) {
         GTEST_SKIP() << "3DNow! arithmetic has no infinity to plant in the window";
     }
-    prepareBuffer(4);
+    ASSERT_NO_FATAL_FAILURE(prepareBuffer(4));
     // Infinity minus itself is NaN: the first copy never reads back as the
     // window's exact difference of zero.
     setOperand(3, std::numeric_limits<double>::infinity());
@@ -102,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, RamKernel, ::testing::ValuesIn(ramCases), ramCase
 TEST_F(KernelFixture, AnSse2RunOfFourKilobytesMovesEightKilobytesOnItsFirstCall)
 {
     REQUIRE_SET(Set::Sse2);
-    allocateWorkingBuffer(Set::Sse2, 0.5);
+    ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(Set::Sse2, 0.5));
     benchState.repeatCount = 1;
     benchState.ramPhase = 0;
     kernelRamSse2();

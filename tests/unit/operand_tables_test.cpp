@@ -3,8 +3,8 @@
 #include "common/shared_buffers.h"
 #include "driver/operand_tables.h"
 #include "shell/module_main.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST_F(OperandTablesTest, TheBuffersAreSixteenByteAligned)
 TEST_F(OperandTablesTest, AFailureAtTheThirdBufferReleasesTheFirstTwoAndFailsStartUp)
 {
     fake::state.failAllocation = 3;
-    EXPECT_EQ(startWith("HOSTRUN CPU SSE"), 0);
+    EXPECT_EQ(startWith(markedLine("CPU SSE")), 0);
     EXPECT_EQ(fake::state.allocations, 3);
     EXPECT_EQ(fake::state.releases, 2);
     EXPECT_TRUE(fake::state.live.empty());
@@ -93,7 +93,7 @@ TEST_F(OperandTablesTest, AFailureAtTheThirdBufferReleasesTheFirstTwoAndFailsSta
 
 TEST_F(OperandTablesTest, ShutdownTwiceReleasesEachBufferOnce)
 {
-    ASSERT_EQ(startWith("HOSTRUN CPU SSE"), 1);
+    ASSERT_EQ(startWith(markedLine("CPU SSE")), 1);
     EXPECT_EQ(fake::state.live.size(), 4u);
     shutdownModule();
     shutdownModule();

@@ -1,10 +1,9 @@
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #include "driver/report.h"
 #include "shell/module_main.h"
 #include "shell/start_module.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +33,16 @@ std::vector<std::string> splitLines(const std::string& text)
 }
 
 } // namespace
+
+std::string markerWord()
+{
+    return TARNE_MARKER_WORD;
+}
+
+std::string markedLine(const std::string& words)
+{
+    return markerWord() + " " + words;
+}
 
 int startWith(const std::string& line)
 {
@@ -69,38 +78,25 @@ std::vector<std::string> reportLines()
     return splitLines(text);
 }
 
-ScratchDirectory::ScratchDirectory()
+ScratchWorkingDirectory::ScratchWorkingDirectory() : previous_(std::filesystem::current_path().string())
 {
-    // A clock reading and a counter, not std::random_device: under Wine that
-    // reaches an instruction some emulated processors lack.
-    static unsigned counter = 0;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto base = std::filesystem::temp_directory_path();
-    std::filesystem::path candidate;
-    do {
-        candidate = base / ("TARNE_TEST_" + std::to_string(stamp) + "_" + std::to_string(++counter));
-    } while (std::filesystem::exists(candidate));
-    std::filesystem::create_directories(candidate);
-    directory_ = candidate.string();
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(candidate);
+    std::filesystem::current_path(directory_.path());
 }
 
-ScratchDirectory::~ScratchDirectory()
+ScratchWorkingDirectory::~ScratchWorkingDirectory()
 {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(directory_, ignored);
 }
 
-bool ScratchDirectory::exists(const std::string& name) const
+bool ScratchWorkingDirectory::exists(const std::string& name) const
 {
-    return std::filesystem::exists(std::filesystem::path(directory_) / name);
+    return std::filesystem::exists(directory_.file(name));
 }
 
-std::vector<std::string> ScratchDirectory::lines(const std::string& name) const
+std::vector<std::string> ScratchWorkingDirectory::lines(const std::string& name) const
 {
-    std::ifstream file(std::filesystem::path(directory_) / name, std::ios::binary);
+    std::ifstream file(directory_.file(name), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return splitLines(text);
 }

@@ -2,8 +2,8 @@
 // messages and other messages, and the exit codes.
 #include "common/run_state.h"
 #include "driver/report.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
         };
     }
 
-    ScratchDirectory scratch;
+    ScratchWorkingDirectory scratch;
     int measurePeeks_ = 0;
     bool posted_ = false;
 };
@@ -54,7 +54,7 @@ bool hasResultLine(const std::vector<std::string>& lines)
 
 TEST_F(RunLoop, ACompletedRunPreparesMeasuresFinishesAndExitsZero)
 {
-    EXPECT_EQ(runModuleWith("HOSTRUN CPU SSE T 2 F R.TXT"), 0);
+    EXPECT_EQ(runModuleWith(markedLine("CPU SSE T 2 F R.TXT")), 0);
     const std::vector<std::string> lines = scratch.lines("R.TXT");
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[8], "Mode=SSE");
@@ -69,7 +69,7 @@ TEST_F(RunLoop, ACompletedRunPreparesMeasuresFinishesAndExitsZero)
 
 TEST_F(RunLoop, ARefusedStartExitsZeroWithoutAReport)
 {
-    EXPECT_EQ(runModuleWith("HOSTRUNX CPU SSE"), 0);
+    EXPECT_EQ(runModuleWith(markerWord() + "X CPU SSE"), 0);
     EXPECT_FALSE(scratch.exists("tarne_mark"));
     EXPECT_EQ(fake::state.counterReads, 0);
 }
@@ -77,7 +77,7 @@ TEST_F(RunLoop, ARefusedStartExitsZeroWithoutAReport)
 TEST_F(RunLoop, QuitBeforeTheFirstIdleTurnEndsWithoutAReport)
 {
     fake::state.queue.push_back(quit(7));
-    EXPECT_EQ(runModuleWith("HOSTRUN CPU SSE"), 7);
+    EXPECT_EQ(runModuleWith(markedLine("CPU SSE")), 7);
     EXPECT_FALSE(scratch.exists("tarne_mark"));
     EXPECT_EQ(fake::state.counterReads, 0) << "prepareRun never ran";
     EXPECT_TRUE(fake::state.live.empty());
@@ -86,7 +86,7 @@ TEST_F(RunLoop, QuitBeforeTheFirstIdleTurnEndsWithoutAReport)
 TEST_F(RunLoop, QuitDuringMeasureEndsAfterTheCurrentStepWithoutAFinalLine)
 {
     postAfterSteps(2, quit(42));
-    EXPECT_EQ(runModuleWith("HOSTRUN CPU SSE2 T 30"), 42);
+    EXPECT_EQ(runModuleWith(markedLine("CPU SSE2 T 30")), 42);
     EXPECT_EQ(fake::state.raises, 2);
     EXPECT_EQ(fake::state.restores, 2);
     EXPECT_EQ(shellState.runState, Measure);
@@ -99,14 +99,14 @@ TEST_F(RunLoop, QuitDuringMeasureEndsAfterTheCurrentStepWithoutAFinalLine)
 TEST_F(RunLoop, AnotherMessageIsDispatchedBetweenStepsAndTheRunGoesOn)
 {
     postAfterSteps(1, other());
-    EXPECT_EQ(runModuleWith("HOSTRUN CPU SSE T 3"), 0);
+    EXPECT_EQ(runModuleWith(markedLine("CPU SSE T 3")), 0);
     EXPECT_EQ(fake::state.dispatched, 1);
     EXPECT_TRUE(hasResultLine(scratch.lines("tarne_mark")));
 }
 
 TEST_F(RunLoop, AFailedPreparationExitsOneAndReleasesTheBuffersOnce)
 {
-    EXPECT_EQ(runModuleWith("HOSTRUN CPU SSE F MISSING/R.TXT"), 1);
+    EXPECT_EQ(runModuleWith(markedLine("CPU SSE F MISSING/R.TXT")), 1);
     EXPECT_EQ(fake::state.releases, 4);
     EXPECT_TRUE(fake::state.live.empty());
     EXPECT_EQ(fake::state.raises, 0) << "no measurement step";
@@ -115,7 +115,7 @@ TEST_F(RunLoop, AFailedPreparationExitsOneAndReleasesTheBuffersOnce)
 TEST_F(RunLoop, AMemoryFailureExitsOneWithTheMemoryLine)
 {
     fake::state.failAllocation = 5; // the four shared buffers, then the working buffer
-    EXPECT_EQ(runModuleWith("HOSTRUN RAM SSE2 K 1048576"), 1);
+    EXPECT_EQ(runModuleWith(markedLine("RAM SSE2 K 1048576")), 1);
     EXPECT_EQ(scratch.lines("tarne_mark"), std::vector<std::string>{"MEM ERR=1"});
     EXPECT_TRUE(fake::state.live.empty());
 }

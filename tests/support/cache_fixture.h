@@ -2,7 +2,7 @@
 
 #include "driver/cache_block.h"
 #include "kernels/kernels.h"
-#include "tests/kernel_fixture.h"
+#include "tests/support/kernel_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -32,7 +32,7 @@ protected:
         if (doubles()) {
             blockCount *= 0.5;
         }
-        allocateWorkingBuffer(GetParam().set, blockCount);
+        ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(GetParam().set, blockCount));
         fillCacheBlock();
         benchState.repeatCount = 1;
         for (int32_t i = 0; i < operandCount; ++i) {

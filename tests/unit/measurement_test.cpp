@@ -7,8 +7,8 @@
 #include "driver/calibration.h"
 #include "driver/measure_step.h"
 #include "driver/prepare_run.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,12 @@ protected:
     }
     void TearDown() override { fake::reset(); }
 
-    // Starts and prepares a run whose calibration calls each take a quarter
-    // second; the clock then reads 0 at the start of measurement.
-    void prepare(const std::string& line)
+    // Starts the run of the marker word and words, and prepares it with
+    // calibration calls of a quarter second each; the clock then reads 0 at
+    // the start of measurement.
+    void prepare(const std::string& words)
     {
-        ASSERT_EQ(startWith(line), 1);
+        ASSERT_EQ(startWith(markedLine(words)), 1);
         fake::state.counterStep = second / 4;
         ASSERT_EQ(prepareRun(), 1);
         fake::state.counterStep = 0;
@@ -63,7 +64,7 @@ protected:
         }
     }
 
-    ScratchDirectory scratch;
+    ScratchWorkingDirectory scratch;
 };
 
 TEST(Calibration, RepeatCountFromTheFirstCall)
@@ -81,7 +82,7 @@ TEST(Calibration, RepeatCountFromTheFirstCall)
 
 TEST_F(Measurement, PreparationCalibratesCapturesAndResetsTheState)
 {
-    prepare("HOSTRUN CPU SSE2 T 5 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 5 F R.TXT"));
     EXPECT_EQ(benchState.repeatCount, 4); // a quarter-second first call
     EXPECT_EQ(benchState.capturing, 1);
     EXPECT_EQ(benchState.stepEnd, 1.0);
@@ -97,7 +98,7 @@ TEST_F(Measurement, PreparationCalibratesCapturesAndResetsTheState)
 
 TEST_F(Measurement, ARamRunMakesNoCallInPreparation)
 {
-    ASSERT_EQ(startWith("HOSTRUN RAM SSE K 4 F R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine("RAM SSE K 4 F R.TXT")), 1);
     ASSERT_EQ(prepareRun(), 1);
     EXPECT_EQ(benchState.repeatCount, 1);
     EXPECT_EQ(fake::state.counterReads, 1) << "only the mark that starts measurement";
@@ -108,7 +109,7 @@ TEST_F(Measurement, ARamRunMakesNoCallInPreparation)
 
 TEST_F(Measurement, AStepEndingAtExactlySixtyWritesNoPeriodicLineAndTheNextDoes)
 {
-    prepare("HOSTRUN CPU SSE2 T 1000 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 1000 F R.TXT"));
     benchState.stepEnd = 60.0;
     stepWithReadings({60.0});
     EXPECT_TRUE(resultLines().empty());
@@ -122,7 +123,7 @@ TEST_F(Measurement, AStepEndingAtExactlySixtyWritesNoPeriodicLineAndTheNextDoes)
 
 TEST_F(Measurement, ADurationOf120GivesOnePeriodicAndOneFinalLine)
 {
-    prepare("HOSTRUN CPU SSE2 T 120 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 120 F R.TXT"));
     fake::state.counterStep = second; // every call ends one second later
     int steps = 0;
     while (shellState.runState != Finish && steps < 200) {
@@ -142,7 +143,7 @@ TEST_F(Measurement, ADurationOf120GivesOnePeriodicAndOneFinalLine)
 
 TEST_F(Measurement, ALongStepWritesOneLineAndTheNextStepAnotherAtOnce)
 {
-    prepare("HOSTRUN CPU SSE2 T 1000 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 1000 F R.TXT"));
     stepWithReadings({125.0});
     EXPECT_EQ(resultLines().size(), 1u);
     EXPECT_EQ(benchState.nextReport, 120.0);
@@ -153,7 +154,7 @@ TEST_F(Measurement, ALongStepWritesOneLineAndTheNextStepAnotherAtOnce)
 
 TEST_F(Measurement, NoDurationEndsAfterOneStep)
 {
-    prepare("HOSTRUN CPU SSE2 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 F R.TXT"));
     stepWithReadings({0.4, 0.8, 1.1});
     EXPECT_EQ(shellState.runState, Finish);
     const std::vector<std::string> lines = resultLines();
@@ -164,7 +165,7 @@ TEST_F(Measurement, NoDurationEndsAfterOneStep)
 
 TEST_F(Measurement, ACallWithMoreThanThreeFailuresEndsItsStep)
 {
-    prepare("HOSTRUN CPU SSE2 T 1000 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 1000 F R.TXT"));
     spoilReference(4);
     stepWithReadings({0.2, 0.4});
     EXPECT_EQ(fake::state.readings.size(), 1u) << "one call, then the step ended";
@@ -175,7 +176,7 @@ TEST_F(Measurement, ACallWithMoreThanThreeFailuresEndsItsStep)
 
 TEST_F(Measurement, FiveFailingStepsEndTheRunHoweverFarApart)
 {
-    prepare("HOSTRUN CPU SSE2 T 100000 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 100000 F R.TXT"));
     const double saved = referenceResults.refDoubles[0];
     const int failingSteps[] = {1, 9, 30, 31, 77};
     double clock = 0.0;
@@ -202,7 +203,7 @@ TEST_F(Measurement, AnyChangeOfTheEscapeStateEndsTheRun)
     for (int16_t changed : {int16_t(-32768), int16_t(1), int16_t(-32767)}) {
         fake::reset();
         fake::state.frequency = second;
-        prepare("HOSTRUN CPU SSE2 T 1000 F R.TXT");
+        ASSERT_NO_FATAL_FAILURE(prepare("CPU SSE2 T 1000 F R.TXT"));
         fake::state.escapeStates = {0, 0, changed};
         stepWithReadings({1.0});
         stepWithReadings({2.0});
@@ -216,7 +217,7 @@ TEST_F(Measurement, AnyChangeOfTheEscapeStateEndsTheRun)
 TEST_F(Measurement, TheRamPhasesRunZeroOneThenTwoToSevenForever)
 {
     std::vector<int32_t> phases;
-    prepare("HOSTRUN RAM SSE K 4 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("RAM SSE K 4 F R.TXT"));
     fake::state.counterStep = second / 1000;
     for (int call = 0; call < 20; ++call) {
         phases.push_back(benchState.ramPhase);
@@ -235,7 +236,7 @@ TEST_F(Measurement, TheSecondRamCallSetsTheRepeatCount)
     for (const Case& c : {Case{0.0042, 238}, Case{0.0009, 1024}}) {
         fake::reset();
         fake::state.frequency = second;
-        prepare("HOSTRUN RAM SSE K 4 F R.TXT");
+        ASSERT_NO_FATAL_FAILURE(prepare("RAM SSE K 4 F R.TXT"));
         benchState.ramPhase = 1;
         fake::state.readings = {static_cast<int64_t>(c.seconds * second)};
         advanceRamPhase();
@@ -247,7 +248,7 @@ TEST_F(Measurement, TheSecondRamCallSetsTheRepeatCount)
 
 TEST_F(Measurement, AOneStepRamRunWritesItsLinesInOrder)
 {
-    prepare("HOSTRUN RAM SSE K 4 F R.TXT");
+    ASSERT_NO_FATAL_FAILURE(prepare("RAM SSE K 4 F R.TXT"));
     // The first call ends at 0.5 s and the clock restarts; the second call
     // takes 0.25 s; later calls a quarter second each until one second after
     // the restart.

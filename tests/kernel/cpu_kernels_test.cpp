@@ -1,7 +1,7 @@
 // The CPU kernels on the real processor: capture, compare, the failure lines
 // and their flushing, the threshold, and the work accounting.
 #include "kernels/kernels.h"
-#include "tests/kernel_fixture.h"
+#include "tests/support/kernel_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -23,17 +23,15 @@ const CpuCase cpuCases[] = {
 
 class CpuKernel : public KernelCaseFixture<CpuCase> {
 protected:
-    void SetUp() override
+    void prepareCase() override
     {
-        KernelFixture::SetUp();
-        allocateWorkingBuffer(GetParam().set, 1.0);
+        ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(GetParam().set, 1.0));
         benchState.repeatCount = 3;
     }
 };
 
 TEST_P(CpuKernel, ACapturingCallWritesEveryOutputAndNoLine)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t i = 0; i < operandCount; ++i) {
         setOut(i, std::numeric_limits<double>::quiet_NaN());
     }
@@ -51,7 +49,6 @@ TEST_P(CpuKernel, ACapturingCallWritesEveryOutputAndNoLine)
 
 TEST_P(CpuKernel, AMeasuringCallMatchesItsReferenceAndWritesNothing)
 {
-    REQUIRE_SET(GetParam().set);
     captureReference();
     benchState.errorCount = 99;
     benchState.workTotal = 0.0;
@@ -63,7 +60,6 @@ TEST_P(CpuKernel, AMeasuringCallMatchesItsReferenceAndWritesNothing)
 
 TEST_P(CpuKernel, OneChangedReferenceEntryGivesOneFlushedLine)
 {
-    REQUIRE_SET(GetParam().set);
     captureReference();
     setRef(517, ref(517) * 2.0);
     GetParam().kernel();
@@ -73,7 +69,6 @@ TEST_P(CpuKernel, OneChangedReferenceEntryGivesOneFlushedLine)
 
 TEST_P(CpuKernel, EveryEntryChangedStopsAfterTheThresholdWithTheFullWork)
 {
-    REQUIRE_SET(GetParam().set);
     captureReference();
     for (int32_t i = 0; i < operandCount; ++i) {
         setRef(i, -1.0);
@@ -98,7 +93,6 @@ TEST_P(CpuKernel, EveryEntryChangedStopsAfterTheThresholdWithTheFullWork)
 
 TEST_P(CpuKernel, WorkPerCallIsTwentyFiveTimesRepeatCountIterations)
 {
-    REQUIRE_SET(GetParam().set);
     benchState.capturing = 1;
     for (int32_t repeatCount : {1, 3, 1024}) {
         benchState.repeatCount = repeatCount;
@@ -112,12 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Sets, CpuKernel, ::testing::ValuesIn(cpuCases),
 
 // An operand of zero makes 0.6 / a infinite and the lane NaN: the lane check
 // reports it without flushing, and a measuring call also fails the comparison.
-class CpuLaneCheck : public KernelFixture, public ::testing::WithParamInterface<CpuCase> {};
+class CpuLaneCheck : public KernelCaseFixture<CpuCase> {};
 
 TEST_P(CpuLaneCheck, ANanLaneWritesAnUnflushedLaneLine)
 {
-    REQUIRE_SET(GetParam().set);
-    allocateWorkingBuffer(GetParam().set, 1.0);
+    ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(GetParam().set, 1.0));
     benchState.repeatCount = 1;
     if (GetParam().set == Set::Sse2) {
         operandTables.operandDoubles[5] = 0.0;

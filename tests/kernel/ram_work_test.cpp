@@ -1,7 +1,7 @@
 // Work done against work counted, for the RAM kernels: the stores are read
 // back from the buffer, and a buffer whose copies no longer cancel makes the
 // read check's sum count the passes and iterations that really ran.
-#include "tests/ram_fixture.h"
+#include "tests/support/ram_fixture.h"
 
 namespace {
 
@@ -9,11 +9,10 @@ class RamWork : public RamKernel {};
 
 TEST_P(RamWork, AReadPhaseCountsThePassesThatRan)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
-            restart(kilobytes);
+            ASSERT_NO_FATAL_FAILURE(restart(kilobytes));
             fillCountingPattern();
             benchState.repeatCount = repeatCount;
             benchState.ramPhase = 2;
@@ -30,12 +29,11 @@ TEST_P(RamWork, AReadPhaseCountsThePassesThatRan)
 
 TEST_P(RamWork, AWritePhaseStoresTheWholeBufferOnceAndNothingBeyond)
 {
-    REQUIRE_SET(GetParam().set);
     for (int32_t kilobytes : {4, 64}) {
         for (int32_t repeatCount : {1, 3}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
             // Twice the buffer, of which the kernel is told only the first half.
-            restart(2 * kilobytes);
+            ASSERT_NO_FATAL_FAILURE(restart(2 * kilobytes));
             const int32_t guardStart = elementCount() / 2;
             benchState.blockCount /= 2;
             for (int32_t i = 0; i < 2 * guardStart; ++i) {

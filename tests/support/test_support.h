@@ -1,7 +1,15 @@
 #pragma once
 
+#include "tests/e2e/scratch_dir.h"
+
 #include <string>
 #include <vector>
+
+// The marker word this build's module takes first on its command line
+// (TARNE_MARKER_WORD when the build was configured).
+std::string markerWord();
+// A command line of the marker word followed by words.
+std::string markedLine(const std::string& words);
 
 // Runs startModule on a writable copy of line; returns its result.
 int startWith(const std::string& line);
@@ -16,16 +24,16 @@ std::vector<std::string> reportLines();
 
 // A scratch directory that is the working directory while the object lives
 // (the module upper-cases report paths on Windows, so tests name reports relative to it).
-class ScratchDirectory {
+class ScratchWorkingDirectory {
 public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ScratchWorkingDirectory();
+    ~ScratchWorkingDirectory();
+    ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
+    ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
     bool exists(const std::string& name) const;
     std::vector<std::string> lines(const std::string& name) const;
 
 private:
+    ScratchDir directory_; // removed after the working directory is restored
     std::string previous_;
-    std::string directory_;
 };

@@ -1,7 +1,7 @@
 // Both checks of the RAM kernels fail wherever a difference lies: in each of
 // the eight vector positions of the window and in each lane, with exactly the
 // lines and counts that a failed check makes.
-#include "tests/ram_fixture.h"
+#include "tests/support/ram_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -30,10 +30,9 @@ protected:
 
 TEST_P(RamChecks, TheReadCheckFindsADifferenceInEveryPositionAndLane)
 {
-    REQUIRE_SET(GetParam().set);
     for (const Spot spot : everySpot()) {
         SCOPED_TRACE(testing::Message() << "position " << spot.position << ", lane " << spot.lane);
-        restart(4);
+        ASSERT_NO_FATAL_FAILURE(restart(4));
         benchState.ramPhase = 0;
         GetParam().kernel();
         ASSERT_EQ(benchState.errorCount, 0);
@@ -56,10 +55,9 @@ TEST_P(RamChecks, TheReadCheckFindsADifferenceInEveryPositionAndLane)
 // IEEE arithmetic does.)
 TEST_P(RamChecks, TheWriteCheckFindsADifferenceInEveryPositionAndLane)
 {
-    REQUIRE_SET(GetParam().set);
     for (const Spot spot : everySpot()) {
         SCOPED_TRACE(testing::Message() << "position " << spot.position << ", lane " << spot.lane);
-        restart(4);
+        ASSERT_NO_FATAL_FAILURE(restart(4));
         setOperand(elementOf(spot), std::numeric_limits<double>::infinity());
         benchState.ramPhase = 0;
         GetParam().kernel();

@@ -2,7 +2,7 @@
 // multipliers are 1 and whose addends are 1 and 0 makes every accumulator
 // count its own iterations from 0, and reference lines count the groups that
 // ran, so workPerCall can be checked against the operations really performed.
-#include "tests/cache_fixture.h"
+#include "tests/support/cache_fixture.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ protected:
     // x <- (x * 1) * 1 + 1 + 0, so each accumulator ends at the iteration count.
     void prepareCountingBlock(int32_t kilobytes)
     {
-        prepareBlock(kilobytes);
+        ASSERT_NO_FATAL_FAILURE(prepareBlock(kilobytes));
         const int32_t s = GetParam().sliceLength;
         for (int32_t first = 0; first < elementCount(); first += 4 * s) {
             for (int32_t j = 0; j < s; ++j) {
@@ -40,14 +40,13 @@ protected:
 
 TEST_P(CacheWork, WorkPerCallIsTheOperationsThatRan)
 {
-    REQUIRE_SET(GetParam().set);
     const int32_t onePattern = doubles() ? 32 : 16; // every operand slice once
     for (int32_t kilobytes : {4, onePattern, 64}) {
         for (int32_t repeatCount : {1, 3}) {
             SCOPED_TRACE(testing::Message() << kilobytes << " KB, repeatCount " << repeatCount);
             fake::reset();
-            KernelFixture::SetUp();
-            prepareCountingBlock(kilobytes);
+            ASSERT_NO_FATAL_FAILURE(KernelFixture::SetUp());
+            ASSERT_NO_FATAL_FAILURE(prepareCountingBlock(kilobytes));
             benchState.repeatCount = repeatCount;
 
             // A reference that no group meets: one counted failure per group that ran.

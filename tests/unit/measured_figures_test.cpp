@@ -6,8 +6,8 @@
 #include "common/run_state.h"
 #include "driver/measure_step.h"
 #include "driver/prepare_run.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +41,13 @@ protected:
         return std::vector<std::string>(lines.begin() + 9, lines.end());
     }
 
-    ScratchDirectory scratch;
+    ScratchWorkingDirectory scratch;
 };
 
 // A 4 MB SSE run: 4.194304 MB per read pass and per write phase.
 TEST_F(MeasuredFigures, ARamRunsFiguresAndItsRestarts)
 {
-    ASSERT_EQ(startWith("HOSTRUN RAM SSE K 4096 T 2 F R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine("RAM SSE K 4096 T 2 F R.TXT")), 1);
     readingsAt({0.0}); // the mark that starts measurement
     ASSERT_EQ(prepareRun(), 1);
 
@@ -89,14 +89,14 @@ struct FlopRun {
 const FlopRun flopRuns[] = {
     // 1024 x 1024 iterations over 1024 singles: 1073.741824 MFLOP per call.
     // 4 calls in 1.1 s give 3904.5; 6 calls in 2.2 s give 2928.4.
-    {"HOSTRUN CACHE SSE K 4 T 2 F R.TXT", 0.0002, 1024, 1073.741824, {0.25, 0.5, 0.75, 1.1}, {1.5, 2.2}, "",
+    {"CACHE SSE K 4 T 2 F R.TXT", 0.0002, 1024, 1073.741824, {0.25, 0.5, 0.75, 1.1}, {1.5, 2.2}, "",
      "MF=2928"},
     // 25 x 20 iterations of 32768 operations: 16.384 MFLOP per call.
     // 3 calls in 1.2 s give 40.96; 5 calls in 2.5 s give 32.768.
-    {"HOSTRUN CPU SSE2 T 2 F R.TXT", 0.05, 20, 16.384, {0.4, 0.8, 1.2}, {1.9, 2.5}, "", "MF=32"},
+    {"CPU SSE2 T 2 F R.TXT", 0.05, 20, 16.384, {0.4, 0.8, 1.2}, {1.9, 2.5}, "", "MF=32"},
     // A periodic line at the first step past 60 s: 25 x 1024 iterations,
     // 838.8608 MFLOP per call, 2 calls in 60.5 s give 27.7; none at 61.5 s.
-    {"HOSTRUN CPU SSE2 T 100 F R.TXT", 0.0005, 1024, 838.8608, {0.4, 60.5}, {61.5}, "MF=27", ""},
+    {"CPU SSE2 T 100 F R.TXT", 0.0005, 1024, 838.8608, {0.4, 60.5}, {61.5}, "MF=27", ""},
 };
 
 TEST_F(MeasuredFigures, MflopPerSecondFromTheWorkOfEveryCallSinceMeasurementBegan)
@@ -105,7 +105,7 @@ TEST_F(MeasuredFigures, MflopPerSecondFromTheWorkOfEveryCallSinceMeasurementBega
         SCOPED_TRACE(run.line);
         fake::reset();
         fake::state.frequency = static_cast<int64_t>(ticksPerSecond);
-        ASSERT_EQ(startWith(run.line), 1);
+        ASSERT_EQ(startWith(markedLine(run.line)), 1);
         // Both calibration passes (the second one's time is not used), then
         // the mark that starts measurement at 10 s on the counter.
         readingsAt({1.0, 1.0 + run.firstPass, 2.0, 9.0, 10.0});

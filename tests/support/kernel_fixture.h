@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "platform/x86_processor.h"
 #include "shell/run_config.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -90,15 +90,25 @@ protected:
         return flushedLines();
     }
 
-    ScratchDirectory scratch;
+    ScratchWorkingDirectory scratch;
 };
 
 // A kernel fixture parameterised by a case with the kernel's set and
 // function; the result and reference buffers of the case's precision are
-// read and written as doubles.
+// read and written as doubles. A case whose set this processor lacks is
+// skipped before anything is set up.
 template <typename Case>
 class KernelCaseFixture : public KernelFixture, public ::testing::WithParamInterface<Case> {
 protected:
+    void SetUp() final
+    {
+        REQUIRE_SET(this->GetParam().set);
+        ASSERT_NO_FATAL_FAILURE(KernelFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(prepareCase());
+    }
+    // What a fixture adds to every case once the common set-up stands.
+    virtual void prepareCase() {}
+
     bool doubles() const { return this->GetParam().set == Set::Sse2; }
     double out(int32_t i) const
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kernels/kernels.h"
-#include "tests/kernel_fixture.h"
+#include "tests/support/kernel_fixture.h"
 
 // The three RAM kernels and what tells them apart, for tests run on each.
 struct RamCase {
@@ -33,15 +33,15 @@ protected:
         if (doubles()) {
             blockCount *= 0.5;
         }
-        allocateWorkingBuffer(GetParam().set, blockCount);
+        ASSERT_NO_FATAL_FAILURE(allocateWorkingBuffer(GetParam().set, blockCount));
         benchState.repeatCount = 1;
     }
     // A fresh fake platform, report and buffer, for one case of a table.
     void restart(int32_t kilobytes)
     {
         fake::reset();
-        KernelFixture::SetUp();
-        prepareBuffer(kilobytes);
+        ASSERT_NO_FATAL_FAILURE(KernelFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(prepareBuffer(kilobytes));
     }
     int32_t elementCount() const { return static_cast<int32_t>(benchState.blockCount * 1024); }
     int32_t bytesPerElement() const { return doubles() ? 8 : 4; }

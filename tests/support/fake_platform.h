@@ -15,9 +15,11 @@ namespace fake {
 
 struct Processor {
     bool sse = true;
-    bool sseEnabled = true; // false: the trial xorps raises an illegal-instruction fault
+    // The exception code each trial instruction raises (0: it runs);
+    // platform::illegalInstructionCode where the system has not enabled the set.
+    uint32_t sseTrialFault = 0;
     bool sse2 = true;
-    bool sse2Enabled = true;
+    uint32_t sse2TrialFault = 0;
     bool amd3dnow = false;
     bool identification = true;         // false: a 386 or 486
     uint32_t maxExtendedLeaf = 0x80000008u;

@@ -2,8 +2,8 @@
 #include "common/run_state.h"
 #include "driver/prepare_run.h"
 #include "driver/report.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +29,20 @@ protected:
         fake::state.counterStep = fake::state.frequency; // every reading one second later
     }
     void TearDown() override { fake::reset(); }
-    ScratchDirectory scratch;
+    ScratchWorkingDirectory scratch;
 };
 
 TEST_F(Report, TheHeaderIsWrittenAndFlushedLineByLine)
 {
-    ASSERT_EQ(startWith("HOSTRUN CPU SSE2 F R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine("CPU SSE2 F R.TXT")), 1);
     ASSERT_EQ(prepareRun(), 1);
     const std::vector<std::string> lines = scratch.lines("R.TXT");
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], title);
     EXPECT_FALSE(lines[1].empty());
     EXPECT_EQ(lines[1].find('%'), std::string::npos);
+    // Hosts are given this line word for word.
+    EXPECT_EQ(lines[1], "Floating-point and memory benchmark: MF in MFLOP/s; MB in megabytes; RW, RO and AV in MB/s.");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "CPU : Fake Processor (0x000006F6)");
     EXPECT_EQ(lines[4], "OS : 10.0.19045");
@@ -57,15 +59,15 @@ TEST_F(Report, TheModeLabelNamesTheInstructionSet)
         const char* label;
     };
     const Case cases[] = {
-        {"HOSTRUN CPU SSE2", "Mode=SSE2"}, // SSE2 also sets the SSE flag
-        {"HOSTRUN CACHE SSE", "Mode=SSE"},
-        {"HOSTRUN RAM 3DNOW", "Mode=3DNow"},
-        {"HOSTRUN CPU", "Mode="},
+        {"CPU SSE2", "Mode=SSE2"}, // SSE2 also sets the SSE flag
+        {"CACHE SSE", "Mode=SSE"},
+        {"RAM 3DNOW", "Mode=3DNow"},
+        {"CPU", "Mode="},
     };
     for (const Case& c : cases) {
         fake::reset();
         fake::state.processor.amd3dnow = true;
-        ASSERT_EQ(startWith(c.line), 1) << c.line;
+        ASSERT_EQ(startWith(markedLine(c.line)), 1) << c.line;
         captureReport();
         writeReportHeader();
         const std::vector<std::string> lines = reportLines();
@@ -76,7 +78,7 @@ TEST_F(Report, TheModeLabelNamesTheInstructionSet)
 
 TEST_F(Report, AWorkingBufferThatCannotBeAllocatedLeavesOnlyTheMemoryLine)
 {
-    ASSERT_EQ(startWith("HOSTRUN RAM SSE K 1048576 F R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine("RAM SSE K 1048576 F R.TXT")), 1);
     fake::state.failAllocation = fake::state.allocations + 1;
     EXPECT_EQ(prepareRun(), 0);
     EXPECT_EQ(scratch.lines("R.TXT"), std::vector<std::string>{"MEM ERR=1"});
@@ -87,7 +89,7 @@ TEST_F(Report, AWorkingBufferThatCannotBeAllocatedLeavesOnlyTheMemoryLine)
 
 TEST_F(Report, AReportThatCannotBeCreatedLeavesNoFile)
 {
-    ASSERT_EQ(startWith("HOSTRUN CPU SSE F MISSING/R.TXT"), 1);
+    ASSERT_EQ(startWith(markedLine("CPU SSE F MISSING/R.TXT")), 1);
     EXPECT_EQ(prepareRun(), 0);
     EXPECT_FALSE(scratch.exists("MISSING"));
     EXPECT_EQ(shellState.stopRequested, 1);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace {
 
@@ -26,16 +28,47 @@ TEST(Platform, TrialsOfEnabledInstructionsRaiseNothing)
     }
 }
 
+// A counter reading between two readings of the standard library's steady
+// clock, which the counter is checked against.
+struct BracketedCount {
+    std::chrono::steady_clock::time_point before;
+    int64_t count;
+    std::chrono::steady_clock::time_point after;
+};
+
+BracketedCount readBracketed()
+{
+    BracketedCount reading;
+    reading.before = std::chrono::steady_clock::now();
+    reading.count = platform::readCounter();
+    reading.after = std::chrono::steady_clock::now();
+    return reading;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
 TEST(Platform, TheCounterAdvancesAtItsFrequency)
 {
     const int64_t frequency = platform::counterFrequency();
     ASSERT_GT(frequency, 0);
-    const int64_t first = platform::readCounter();
-    int64_t later = first;
-    while (later == first) {
-        later = platform::readCounter();
-    }
-    EXPECT_GT(later, first);
+    const BracketedCount first = readBracketed();
+    // The wait is on the steady clock, never on the counter: a stuck counter
+    // fails below instead of hanging the test.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const BracketedCount second = readBracketed();
+    EXPECT_GT(second.count, first.count);
+
+    // However the test is preempted, the counted time lies between the
+    // shortest and the longest interval the two readings can span; the slack
+    // covers the two clocks' resolutions and rates.
+    const double counted = static_cast<double>(second.count - first.count) / static_cast<double>(frequency);
+    const double shortest = secondsBetween(first.after, second.before);
+    const double longest = secondsBetween(first.before, second.after);
+    EXPECT_GE(counted, shortest * 0.99 - 0.001) << "a counter slower than its frequency says";
+    EXPECT_LE(counted, longest * 1.01 + 0.001) << "a counter faster than its frequency says";
 }
 
 TEST(Platform, AllocationsAreSixteenByteAligned)

@@ -1,4 +1,4 @@
-#include "tests/loop_seams.h"
+#include "tests/kernel/loop_seams.h"
 
 #include "kernels/cpu_timed_loops.h"
 #include "kernels/ram_timed_loops.h"

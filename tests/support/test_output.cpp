@@ -1,4 +1,4 @@
-#include "tests/test_output.h"
+#include "tests/support/test_output.h"
 
 #include <gtest/gtest.h>
 

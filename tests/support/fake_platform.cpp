@@ -1,4 +1,4 @@
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 #include "common/bench_state.h"
 #include "common/interval_timer.h"
@@ -179,10 +179,10 @@ uint32_t tryInstruction(TrialInstruction instruction)
 {
     ++state.trialCalls;
     if (instruction == TrialInstruction::Xorps) {
-        return state.processor.sseEnabled ? 0 : illegalInstructionCode;
+        return state.processor.sseTrialFault;
     }
     if (instruction == TrialInstruction::Xorpd) {
-        return state.processor.sse2Enabled ? 0 : illegalInstructionCode;
+        return state.processor.sse2TrialFault;
     }
     return illegalInstructionCode;
 }

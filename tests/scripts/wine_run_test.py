@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""scripts/wine-run.sh, the way the win32 tests are run under Wine, with
+stand-ins for wine and wineserver: a program that fails is not run again, one
+that crashes the emulator (qemu's uncaught signal, or the Wine server dying
+under it) is run once more, in a new session when the server is gone, and a
+second crash fails."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run.sh")
+
+# The stand-in server records its process id, listens on a Unix socket as
+# Wine's does, and lives until it is killed.
+STAND_IN_SERVER = textwrap.dedent("""\
+    #!/usr/bin/env python3
+    import os, signal, socket, sys
+    prefix = os.environ["WINEPREFIX"]
+    if "-k" in sys.argv:
+        try:
+            os.kill(int(open(prefix + ".stand-in-server").read()), signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
+        sys.exit(0)
+    path = os.path.join(prefix, "socket")
+    if os.path.exists(path):
+        os.unlink(path)
+    open(prefix + ".stand-in-server", "w").write(str(os.getpid()))
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(path)
+    listener.listen()
+    signal.pause()
+    """)
+
+# The stand-in wine takes the next step of the plan: ok, fail, qemu (the
+# emulator's crash) or kill-server (the server dies and the client waits on
+# its pipe for ever).
+STAND_IN_WINE = textwrap.dedent("""\
+    #!/usr/bin/env python3
+    import os, signal, sys, time
+    prefix = os.environ["WINEPREFIX"]
+    with open(prefix + ".plan") as plan:
+        steps = plan.read().split()
+    with open(prefix + ".plan", "w") as plan:
+        plan.write(" ".join(steps[1:]))
+    with open(prefix + ".calls", "a") as calls:
+        calls.write(" ".join(sys.argv[1:]) + "\\n")
+    step = steps[0]
+    if step == "ok":
+        sys.exit(0)
+    if step == "fail":
+        sys.exit(1)
+    if step == "qemu":
+        sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
+        sys.exit(139)
+    if step == "kill-server":
+        os.kill(int(open(prefix + ".stand-in-server").read()), signal.SIGKILL)
+        time.sleep(3600)
+    sys.exit("stand-in wine: unknown step " + step)
+    """)
+
+
+class WineRunTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+        self.prefix = os.path.join(self.scratch, "prefix")
+        os.mkdir(self.prefix)
+        bin_dir = os.path.join(self.scratch, "bin")
+        os.mkdir(bin_dir)
+        for name, text in (("wineserver", STAND_IN_SERVER), ("wine", STAND_IN_WINE)):
+            path = os.path.join(bin_dir, name)
+            with open(path, "w") as script:
+                script.write(text)
+            os.chmod(path, 0o755)
+        self.environment = dict(os.environ, WINEPREFIX=self.prefix, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+
+    def tearDown(self):
+        subprocess.run(["wineserver", "-k"], env=self.environment)
+        shutil.rmtree(self.scratch)
+
+    def run_plan(self, steps):
+        with open(self.prefix + ".plan", "w") as plan:
+            plan.write(" ".join(steps))
+        result = subprocess.run([WINE_RUN, "test.exe", "--flag"], env=self.environment, capture_output=True,
+                                text=True, timeout=120)
+        with open(self.prefix + ".calls") as calls:
+            return result, calls.read().splitlines()
+
+    def test_endings(self):
+        # plan, exit code, starts of the program, words its standard error must hold
+        cases = [
+            (["ok"], 0, 1, ["starting a new session"]),
+            (["fail"], 1, 1, []),
+            (["qemu", "ok"], 0, 2, ["emulator crash, try 1 of 2: the emulator crashed (exit code 139)"]),
+            (["qemu", "fail"], 1, 2, ["try 1 of 2"]),
+            (["qemu", "qemu"], 125, 2, ["FAILED: test.exe --flag crashed the emulator twice"]),
+            (["kill-server", "ok"], 0, 2, ["try 1 of 2: the Wine server died", "no Wine server: starting"]),
+            (["kill-server", "kill-server"], 125, 2, ["crashed the emulator twice"]),
+        ]
+        for steps, exit_code, starts, words in cases:
+            with self.subTest(plan=steps):
+                if os.path.exists(self.prefix + ".calls"):
+                    os.unlink(self.prefix + ".calls")
+                result, calls = self.run_plan(steps)
+                self.assertEqual(result.returncode, exit_code, result.stderr)
+                self.assertEqual(calls, ["test.exe --flag"] * starts)
+                for word in words:
+                    self.assertIn(word, result.stderr)
+                if exit_code != 125:
+                    self.assertNotIn("crashed the emulator twice", result.stderr)
+
+    def test_joins_a_live_session(self):
+        # A session the test command opened is joined, not replaced.
+        self.run_plan(["ok"])
+        server = open(self.prefix + ".stand-in-server").read()
+        result, _ = self.run_plan(["ok"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("starting a new session", result.stderr)
+        self.assertEqual(open(self.prefix + ".stand-in-server").read(), server)
+
+
+if __name__ == "__main__":
+    unittest.main()
