@@ -14,7 +14,14 @@ set -euo pipefail
 binfmt=/proc/sys/fs/binfmt_misc
 entry=$binfmt/qemu-i386
 probe_dir=$(mktemp -d)
-trap 'rm -rf "$probe_dir"' EXIT
+restore_entry=no
+# The emulator's entry is switched off only while the kernel is asked, and
+# switched on again however this script ends.
+on_exit() {
+  if [ "$restore_entry" = yes ]; then echo 1 > "$entry"; fi
+  rm -rf "$probe_dir"
+}
+trap on_exit EXIT
 printf 'int main(void) { return 0; }\n' > "$probe_dir/probe.c"
 gcc -m32 -o "$probe_dir/probe" "$probe_dir/probe.c"
 
@@ -36,21 +43,20 @@ if [ "${TARNE_I386:-}" = emulated ]; then
   exit 0
 fi
 
-# Ask the kernel itself, with the emulator's entry out of the way.
-registered_enabled=no
+# Ask the kernel itself, with the emulator's entry out of the way (a test
+# run's own /proc may hide the machine's binfmt_misc mount).
+if [ ! -e "$binfmt/register" ]; then
+  mount -t binfmt_misc binfmt_misc "$binfmt"
+fi
 if [ -e "$entry" ] && grep -qx enabled "$entry"; then
-  registered_enabled=yes
+  restore_entry=yes
   echo 0 > "$entry"
 fi
 if "$probe_dir/probe" 2>/dev/null; then
-  [ "$registered_enabled" = yes ] && echo 1 > "$entry"
   echo native
   exit 0
 fi
 
-if [ ! -e "$binfmt/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$binfmt"
-fi
 if [ -e "$entry" ]; then
   echo 1 > "$entry"
 else

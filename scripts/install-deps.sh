@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686-posix         # win32 build (posix thread model, for GoogleTest)
   binutils-mingw-w64-i686          # objdump of the win32 module
   googletest                       # GoogleTest sources, built per preset
-  wine wine32:i386                 # runs the win32 build
+  wine wine32:i386 wine64          # runs the win32 build (wine64 brings the native wineserver)
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench

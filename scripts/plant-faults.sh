@@ -16,7 +16,8 @@ qemu="${TARNE_QEMU_I386:-qemu-i386}"
 
 echo "== scratch copy in $scratch"
 mkdir -p "$scratch/pristine" "$scratch/tree"
-(cd "$root" && git ls-files -z | xargs -0 tar -cf - | tar -C "$scratch/pristine" -xf -)
+# One archive of every tracked file: xargs could split the list over several.
+(cd "$root" && git ls-files -z | tar --null -T - -cf -) | tar -C "$scratch/pristine" -xf -
 (cd "$scratch/pristine" && tar -cf - .) | tar -C "$scratch/tree" -xf -
 tree="$scratch/tree"
 
@@ -156,6 +157,19 @@ plant "the 3DNow! RAM kernel stores half its copies" linux-i386 kernels/ram_kern
   '{16, 64.0, 0.004096, 2, ramWrite3dnow' '{16, 32.0, 0.004096, 2, ramWrite3dnow'
 plant "the 3DNow! CACHE kernel takes groups of the SSE size" linux-i386 kernels/cache_kernels.cpp \
   'cache3dnow = {16, cacheLoop3dnow};' 'cache3dnow = {32, cacheLoop3dnow};'
+
+# The contract between the module and its hosts.
+plant "tarne_host plans CACHE sizes only up to 2 MB" native host_tool/cases.cpp \
+  'test == Test::Cache ? contract::cacheSizeCount : contract::ramSizeCount' \
+  'test == Test::Cache ? contract::cacheSizeCount - 1 : contract::ramSizeCount'
+plant "the host's checker expects another title than the module writes" native host/report_check.cpp \
+  'const std::regex titleFormat(literal(contract::titleOpening)' \
+  'const std::regex titleFormat(literal("VANTORIX TARNE_MARK1 v7.4 (")'
+plant "tarne_host names 3DNow! on the Mode line by its command word" native host_tool/cases.cpp \
+  'case InstructionSet::Amd3dnow: return contract::amd3dnowLabel;' \
+  'case InstructionSet::Amd3dnow: return contract::amd3dnowWord;'
+plant "the notice reworded" native common/contract_report.h \
+  'Floating-point and memory benchmark' 'Floating-point and memory bench'
 
 echo
 if [ "$missed" -ne 0 ]; then

@@ -27,12 +27,14 @@ fuzz_target() {
   local corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
   local log=build/fuzz/$target.log
-  build/fuzz/${target}_fuzz "$limit" -max_len=4096 -print_final_stats=1 \
+  exec build/fuzz/${target}_fuzz "$limit" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
 }
 
 targets=(command_line report)
 pids=()
+# Whatever ends this script ends its fuzzers too.
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 for target in "${targets[@]}"; do
   echo "== fuzz $target ($limit)"
   fuzz_target "$target" &

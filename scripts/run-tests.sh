@@ -14,10 +14,17 @@ cd "$(dirname "$0")/.."
 step() { echo "== $* (at $SECONDS s)"; }
 
 scripts/install-deps.sh
-if [ "${TARNE_I386:-}" = emulated ] && [ -z "${TARNE_EMULATION_NAMESPACE:-}" ]; then
-  # The emulated path on any machine, in namespaces of this run's own (see
-  # enable-i386.sh); uid 0 stays uid 0, so files keep their owner.
-  exec unshare --user --map-root-user --mount --fork env TARNE_EMULATION_NAMESPACE=1 "$0" "$@"
+if [ -z "${TARNE_TEST_NAMESPACE:-}" ]; then
+  # The run goes on in a process namespace of its own: when it ends, however
+  # it ends, the kernel ends every process it started, Wine's services and
+  # clients whose server has died included.
+  namespaces=(--pid --fork --kill-child --mount-proc)
+  if [ "${TARNE_I386:-}" = emulated ]; then
+    # The emulated path on any machine, with a binfmt_misc of this run's own
+    # (see enable-i386.sh); uid 0 stays uid 0, so files keep their owner.
+    namespaces=(--user --map-root-user --mount "${namespaces[@]}")
+  fi
+  exec unshare "${namespaces[@]}" env TARNE_TEST_NAMESPACE=1 "$0" "$@"
 fi
 mkdir -p build
 
@@ -29,18 +36,27 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 # The Wine prefix is made ready in the background while the builds run.
 WINEPREFIX=$(scripts/boot-wine.sh --prefix "$i386_mode")
-export WINEPREFIX
+export WINEPREFIX WINEARCH=win32
+. scripts/wine-session.sh
 export WINEDEBUG=-all
 # winedbg off: a crash then fails its test at once instead of waiting in a debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>build/xvfb-display >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+for _ in $(seq 300); do
+  if [ -s build/xvfb-display ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if ! [ -s build/xvfb-display ]; then
+  echo "run-tests: Xvfb did not start a display" >&2
+  exit 1
+fi
+export DISPLAY=:$(cat build/xvfb-display)
 boot_pid=
 cleanup() {
   if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
-  wineserver -k >/dev/null 2>&1 || true
+  end_session
   kill "$xvfb_pid" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -72,18 +88,51 @@ for preset in native asan linux-i386; do
   ctest --preset "$preset" -j"$jobs"
 done
 
+step "README's commands, in short"
+scripts/readme-commands.sh
+
 step "test win32"
-if wait "$boot_pid"; then
-  boot_pid=
-  tail -n 1 build/wine-boot.log
-  echo "== win32 $tier_line"
-  ctest --preset win32 -j"$jobs" "${tier[@]}"
-else
-  boot_pid=
-  cat build/wine-boot.log >&2
-  echo "WARNING: Wine could not start here; of the win32 build only the checks that need no Wine run." >&2
-  ctest --preset win32 -L host
-fi
+wine_status=0
+wait "$boot_pid" || wine_status=$?
+boot_pid=
+no_wine=
+case $wine_status in
+  0)
+    tail -n 1 build/wine-boot.log
+    echo "== win32 $tier_line"
+    ctest --preset win32 "${tier[@]}"
+    ;;
+  3)
+    cat build/wine-boot.log >&2
+    if [ "$i386_mode" = native ]; then
+      # Where 32-bit code runs natively Wine has always started: a failure
+      # here is this tree's own.
+      echo "run-tests: Wine could not start a 32-bit program, although this machine runs 32-bit code natively" >&2
+      exit 1
+    fi
+    # Under emulation Wine has been seen to stop working on a machine for
+    # reasons outside the project (Wine could not start a trivial 32-bit
+    # program twice, each in a new session): the run stays green and says
+    # so in its last lines.
+    no_wine=yes
+    ctest --preset win32 -L host
+    ;;
+  *)
+    cat build/wine-boot.log >&2
+    echo "run-tests: the Wine set-up failed with exit code $wine_status" >&2
+    exit 1
+    ;;
+esac
 step "fuzz targets"
 scripts/run-fuzz.sh
-step "all tests passed"
+if [ -n "$no_wine" ]; then
+  echo
+  echo "########################################################################"
+  echo "# NOT TESTED: THE WINDOWS MODULE. Wine could not start a 32-bit program"
+  echo "# on this machine (build/wine-boot.log says why), so no Windows test"
+  echo "# program ran; only the win32 checks that need no Wine did."
+  echo "########################################################################"
+  step "all tests that this machine can run passed"
+else
+  step "all tests passed"
+fi

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs, in a short form, every command README gives a person, so that none of
+# them can break unseen. Each entry first finds the command in README as it is
+# written there (and fails when README no longer holds it, so that the two
+# change together), then runs its short form from the repository root. Needs
+# the native preset built; run by the test command after the native tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Fails unless README holds this text literally.
+in_readme() {
+  if ! grep -qF -- "$1" README.md; then
+    echo "readme-commands: README no longer holds: $1" >&2
+    echo "readme-commands: change this script's short form with it" >&2
+    exit 1
+  fi
+}
+
+entry() { echo "== README: $*"; }
+
+# The first of the two commands, as it stands: it builds what is missing and
+# runs a three-second benchmark.
+first='cmake --preset native && cmake --build --preset native -j2 --target tarne_mark && (cd /tmp && $OLDPWD/build/native/tarne_mark HOSTRUN CPU SSE2 T 3 F report.txt && cat report.txt)'
+in_readme "$first"
+entry "the first command"
+bash -c "$first" | tee "$scratch/first.txt"
+grep -qx 'Mode=SSE2.*' "$scratch/first.txt"
+grep -qE '^MF=[0-9]+' "$scratch/first.txt"
+
+# The sweep over all RAM sizes, on two sizes of one second each.
+in_readme 'build/native/tarne_host run --tests ram --sets sse,sse2 --sizes all -T 2 -r 1 --json ram.json --plot ram.png'
+entry "a tarne_host sweep with JSON and a picture"
+build/native/tarne_host run --tests ram --sets sse,sse2 --sizes 4K,1M -T 1 -r 1 \
+  --json "$scratch/ram.json" --plot "$scratch/ram.png"
+head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
+
+in_readme 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
+entry "tarne_host compare"
+build/native/tarne_host compare "$scratch/ram.json" "$scratch/ram.json"
+
+in_readme 'tarne_host plot RESULTS.json [MORE.json...] -o FILE.png'
+entry "tarne_host plot"
+build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"
+test -s "$scratch/two.png"
+
+# The bench: one round of one second per test and instruction set, one
+# mode under callgrind.
+in_readme '`bench/run.sh` builds the native preset'
+entry "the bench (bench/run.sh --quick)"
+TARNE_BENCH_BUILD=$PWD/build/native bench/run.sh --quick | tee "$scratch/bench.txt"
+test "$(grep -c '^| \(CPU\|CACHE\|RAM\) ' "$scratch/bench.txt")" -ge 7
