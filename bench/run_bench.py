@@ -15,7 +15,11 @@ Instruction shares: the module under valgrind's callgrind for T 10 s per mode
 instructions whose address lies inside a timed loop (from the loop's first
 instruction to its closing branch; for the RAM read, the pass loop around it).
 
-Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind]
+Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind] [--quick]
+
+--quick is the short form the test command runs, so that the bench cannot
+break unseen: one round of one second per side for each test and
+instruction set once, and one mode under callgrind for two seconds.
 """
 
 import argparse
@@ -52,6 +56,10 @@ TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
 # Modes under callgrind, with the size each runs at.
 CALLGRIND_MODES = [("CPU", "SSE", None), ("CPU", "SSE2", None), ("CACHE", "SSE", 256), ("CACHE", "SSE2", 256),
                    ("RAM", "SSE", 16384), ("RAM", "SSE2", 16384)]
+# The short form: the first case of each test and instruction set, and one profiled mode.
+QUICK_CASES = [("CPU", "SSE", None), ("CPU", "SSE2", None), ("CACHE", "SSE", 4), ("CACHE", "SSE2", 4),
+               ("RAM", "SSE", 16384), ("RAM", "SSE2", 16384)]
+QUICK_CALLGRIND_MODES = CALLGRIND_MODES[:1]
 LOOP_FUNCTIONS = {"CPU": "cpuLoop", "CACHE": "cacheLoop", "RAM": ("ramWrite", "ramRead")}
 
 
@@ -67,7 +75,8 @@ def marker_word(build):
 def module_command(build, marker, test, instruction_set, kb, seconds):
     command = [os.path.join(build, "tarne_mark"), marker, test, instruction_set]
     command += ["K", str(kb)] if kb else []
-    return command + ["T", str(seconds), "F", "r.txt"]
+    # Upper case already: the Windows build upper-cases the path, the Linux ones keep it.
+    return command + ["T", str(seconds), "F", "REPORT.TXT"]
 
 
 def module_figure(build, marker, test, instruction_set, kb, seconds):
@@ -76,8 +85,7 @@ def module_figure(build, marker, test, instruction_set, kb, seconds):
     command = module_command(build, marker, test, instruction_set, kb, seconds)
     with tempfile.TemporaryDirectory() as scratch:
         subprocess.run(command, cwd=scratch, check=True, timeout=seconds * 20 + 60)
-        # The module upper-cases the report path.
-        with open(os.path.join(scratch, "R.TXT")) as report:
+        with open(os.path.join(scratch, "REPORT.TXT")) as report:
             lines = report.read().splitlines()
     if "ERR=1" in lines:
         raise RuntimeError("failure line in the report of %s" % " ".join(command))
@@ -94,8 +102,21 @@ def bare_figure(build, test, instruction_set, kb, seconds):
 
 
 def variation(values):
-    """Coefficient of variation in per cent."""
-    return 100.0 * statistics.pstdev(values) / statistics.mean(values)
+    """The sample coefficient of variation in per cent, as tarne_host reports it; None below two values."""
+    if len(values) < 2:
+        return None
+    return 100.0 * statistics.stdev(values) / statistics.mean(values)
+
+
+def percent_text(value):
+    return "-" if value is None else "%.1f" % value
+
+
+def spread_verdict(module, bare):
+    """Whether the module's CV stays within half a point of the bare loop's."""
+    if module is None or bare is None:
+        return "-"
+    return "met" if module - bare <= 0.5 else "below"
 
 
 def size_text(kb):
@@ -104,9 +125,9 @@ def size_text(kb):
     return "%d MB" % (kb // 1024) if kb >= 1024 else "%d KB" % kb
 
 
-def ratio_rows(build, marker, rounds, seconds):
+def ratio_rows(build, marker, cases, rounds, seconds):
     rows = []
-    for test, instruction_set, kb in CASES:
+    for test, instruction_set, kb in cases:
         module, bare, ratios = [], [], []
         for round_number in range(rounds):
             if round_number % 2 == 0:
@@ -120,11 +141,10 @@ def ratio_rows(build, marker, rounds, seconds):
             ratios.append(m / b)
         median = statistics.median(ratios)
         verdict = "met" if median >= TARGETS[test] else "below"
-        spread = variation(module) - variation(bare)
-        rows.append("| %s %s | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %.1f | %.1f | %s (>= %.2f) | %s |" % (
+        rows.append("| %s %s | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %s | %s | %s (>= %.2f) | %s |" % (
             test, instruction_set, size_text(kb), statistics.median(module), statistics.median(bare), median,
-            min(ratios), max(ratios), variation(module), variation(bare), verdict, TARGETS[test],
-            "met" if spread <= 0.5 else "below"))
+            min(ratios), max(ratios), percent_text(variation(module)), percent_text(variation(bare)), verdict,
+            TARGETS[test], spread_verdict(variation(module), variation(bare))))
         print("  measured %s %s %s" % (test, instruction_set, size_text(kb)), file=sys.stderr, flush=True)
     return rows
 
@@ -183,14 +203,14 @@ def callgrind_costs(path):
     return total, costs
 
 
-def callgrind_rows(build, marker):
+def callgrind_rows(build, marker, modes, seconds):
     module = os.path.join(build, "tarne_mark")
     rows = []
-    for test, instruction_set, kb in CALLGRIND_MODES:
+    for test, instruction_set, kb in modes:
         with tempfile.TemporaryDirectory() as scratch:
             out = os.path.join(scratch, "callgrind.out")
             command = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--dump-line=no",
-                       "--callgrind-out-file=" + out] + module_command(build, marker, test, instruction_set, kb, 10)
+                       "--callgrind-out-file=" + out] + module_command(build, marker, test, instruction_set, kb, seconds)
             subprocess.run(command, cwd=scratch, check=True, capture_output=True, timeout=600)
             total, costs = callgrind_costs(out)
         inside = 0
@@ -213,12 +233,19 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=int, default=5, help="length of each module and bare run")
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--quick", action="store_true", help="the short form: one 1 s round per test and set")
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build)
     marker = marker_word(build)
+    cases, modes, profile_seconds = CASES, CALLGRIND_MODES, 10
+    if arguments.quick:
+        cases, modes, profile_seconds = QUICK_CASES, QUICK_CALLGRIND_MODES, 2
+        arguments.rounds, arguments.seconds = 1, 1
 
-    rows = ratio_rows(build, marker, arguments.rounds, arguments.seconds)
-    profile = [] if arguments.no_callgrind or not shutil.which("valgrind") else callgrind_rows(build, marker)
+    rows = ratio_rows(build, marker, cases, arguments.rounds, arguments.seconds)
+    profile = []
+    if not arguments.no_callgrind and shutil.which("valgrind"):
+        profile = callgrind_rows(build, marker, modes, profile_seconds)
 
     cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
                          text=True).stdout.strip()
@@ -232,7 +259,7 @@ def main():
         print(row)
     if profile:
         print()
-        print("Instructions under callgrind, T 10:")
+        print("Instructions under callgrind, T %d:" % profile_seconds)
         print()
         print("| Mode | Size | All instructions | Inside the timed loops | Share |")
         print("|---|---|---|---|---|")
