@@ -3,7 +3,7 @@
 // word, module runs in a scratch directory, and the report they leave.
 #include "host/module_process.h"
 #include "host/report_check.h"
-#include "scratch_dir.h"
+#include "../support/scratch_dir.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <string>
 #include <vector>
