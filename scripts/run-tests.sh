@@ -82,10 +82,11 @@ for preset in native asan linux-i386 win32; do
   cmake --build --preset "$preset" -j"$jobs" "${targets[@]}" >/dev/null
 done
 
-# Most tests run the module for whole seconds on one core: two at a time.
+# Most tests run the module for whole seconds on one core: the test presets
+# run two at a time.
 for preset in native asan linux-i386; do
   step "test $preset"
-  ctest --preset "$preset" -j"$jobs"
+  ctest --preset "$preset"
 done
 
 step "README's commands, in short"
