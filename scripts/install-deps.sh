@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs, only where missing and without prompts, every Debian package that
-# the builds and tests need. Run as root on Debian 12; does nothing when all
-# packages are already present.
+# Installs, only where missing and without prompts, the Debian packages that
+# building and running need ("run") or, by default, those and every package
+# the tests need besides ("all"). Run as root on Debian 12; does nothing when
+# all packages are already present.
 set -euo pipefail
 
-packages=(
-  cmake g++ g++-multilib           # native and linux-i386 builds
+# What building the module and tarne_host and running them need ("run").
+run_packages=(
+  cmake make g++                   # the build (cmake does not bring make)
+  libcli11-dev nlohmann-json3-dev  # tarne_host: options and JSON (header-only, MinGW too)
+  gnuplot-nox                      # tarne_host plot
+)
+# What the tests need besides.
+test_packages=(
+  g++-multilib                     # linux-i386 build
   g++-mingw-w64-i686-posix         # win32 build (posix thread model, for GoogleTest)
   binutils-mingw-w64-i686          # objdump of the win32 module
   googletest                       # GoogleTest sources, built per preset
@@ -16,9 +24,13 @@ packages=(
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)
-  libcli11-dev nlohmann-json3-dev  # tarne_host: options and JSON (header-only, MinGW too)
-  gnuplot-nox                      # tarne_host plot
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +43,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 apt-get -o DPkg::Lock::Timeout=600 update -qq

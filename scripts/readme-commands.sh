@@ -21,14 +21,16 @@ in_readme() {
 
 entry() { echo "== README: $*"; }
 
-# The first of the two commands, as it stands: it builds what is missing and
-# runs a three-second benchmark.
-first='cmake --preset native && cmake --build --preset native -j2 --target tarne_mark && (cd /tmp && $OLDPWD/build/native/tarne_mark HOSTRUN CPU SSE2 T 3 F report.txt && cat report.txt)'
+# The first of the two commands, as it stands: it installs what building and
+# running need (present here already), builds the release preset and sweeps
+# three RAM sizes, printing the table and drawing ram.png. Run from a copy of
+# README's own words with the picture sent to the scratch folder.
+first='scripts/install-deps.sh run && cmake --preset release && cmake --build --preset release -j2 && build/release/tarne_host run --tests ram --sets sse2 --sizes 4K,1M,256M -T 2 -r 1 --plot ram.png'
 in_readme "$first"
 entry "the first command"
-bash -c "$first" | tee "$scratch/first.txt"
-grep -qx 'Mode=SSE2.*' "$scratch/first.txt"
-grep -qE '^MF=[0-9]+' "$scratch/first.txt"
+bash -c "${first/--plot ram.png/--plot $scratch/ram.png}" | tee "$scratch/first.txt"
+grep -qE '^ *RAM +SSE2 +256M ' "$scratch/first.txt"
+head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
 
 # The sweep over all RAM sizes, on two sizes of one second each.
 in_readme 'build/native/tarne_host run --tests ram --sets sse,sse2 --sizes all -T 2 -r 1 --json ram.json --plot ram.png'
