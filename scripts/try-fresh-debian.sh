@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 work=${1:-$(mktemp -d /var/tmp/fresh-debian.XXXXXX)}
 root=$work/root
+mkdir -p "$work"
 
 command -v mmdebstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq mmdebstrap >/dev/null; }
 
