@@ -30,7 +30,7 @@ int plotCommand(const PlotOptions& options)
         std::string error;
         if (!loadResultsFile(path, results, error)) {
             std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
-            return 1;
+            return 2;
         }
         files.push_back(results);
     }

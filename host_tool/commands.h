@@ -7,15 +7,17 @@
 namespace host_tool {
 
 // 0 when every run succeeded, 1 when a run failed, 130 (128 + signal) when
-// stopped from outside, 2 for a command that cannot be carried out or a
-// picture that could not be drawn.
-int runCommand(const RunOptions& options, const std::string& toolCommandLine);
+// stopped from outside, 2 for a command that cannot be carried out (an
+// output that cannot be written among them) or a picture that could not be
+// drawn.
+int runCommand(RunSettings settings, const std::string& toolCommandLine);
 
 // 0, or 1 when a case got slower than the threshold or lost its figure; 2
 // when a file cannot be read.
 int compareCommand(const CompareOptions& options);
 
-// 0, 2 without gnuplot, 1 when the picture cannot be drawn.
+// 0; 2 when a file cannot be read or gnuplot is missing; 1 when the
+// picture cannot be drawn.
 int plotCommand(const PlotOptions& options);
 
 } // namespace host_tool

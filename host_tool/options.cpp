@@ -4,7 +4,7 @@ namespace host_tool {
 
 namespace {
 
-void declareRun(CLI::App& run, RunOptions& options)
+void declareRun(CLI::App& run, RunSettings& options)
 {
     run.add_option("-t,--tests", options.tests, "Tests: cpu, cache, ram, several separated by commas, or all")
         ->delimiter(',')
@@ -27,7 +27,7 @@ void declareRun(CLI::App& run, RunOptions& options)
     run.add_option("-r,--repetitions", options.repetitions, "Runs per case, taken round-robin over the cases")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
-    run.add_option("--module", options.module, "The module to run (default: tarne_mark beside tarne_host)");
+    run.add_option("--module", options.modulePath, "The module to run (default: tarne_mark beside tarne_host)");
     run.add_option("--marker", options.marker, "The module's marker word (default: the one this build was "
                                                "configured with)");
     run.add_option("--core", options.core, "Pin every module run to this core")->check(CLI::Range(0, 1023));

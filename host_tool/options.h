@@ -1,28 +1,14 @@
 #pragma once
 // The command line of tarne_host: the subcommands run, compare and plot and
 // their options, through CLI11.
+#include "run_settings.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
 #include <vector>
 
 namespace host_tool {
-
-struct RunOptions {
-    std::vector<std::string> tests{"all"};
-    std::vector<std::string> sets{"all"};
-    std::vector<std::string> sizes{"all"};
-    int seconds = 5;
-    int repetitions = 3;
-    std::string module;     // empty: the module beside tarne_host
-    std::string marker;     // empty: the word this build was configured with
-    int core = -1;          // -1: not pinned
-    double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
-    std::string jsonPath;
-    std::string csvPath;
-    std::string plotPath;
-    std::string reportsDirectory; // where every run's report is kept, when given
-};
 
 struct CompareOptions {
     std::string oldPath;
@@ -36,7 +22,7 @@ struct PlotOptions {
 };
 
 struct Options {
-    RunOptions run;
+    RunSettings run;
     CompareOptions compare;
     PlotOptions plot;
     CLI::App* runCommand = nullptr;

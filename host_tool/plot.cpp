@@ -216,12 +216,21 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
 
 } // namespace
 
-int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, std::string& message)
+std::string findGnuplot(std::string& message)
 {
     const std::string gnuplot = findProgramInPath("gnuplot");
     if (gnuplot.empty()) {
-        message = "tarne_host: gnuplot is needed for pictures and is not in PATH; install it with "
+        message = "gnuplot is needed for pictures and is not in PATH; install it with "
                   "\"apt-get install gnuplot-nox\" (Debian, Ubuntu) or from gnuplot.info";
+    }
+    return gnuplot;
+}
+
+int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, std::string& message)
+{
+    const std::string gnuplot = findGnuplot(message);
+    if (gnuplot.empty()) {
+        message = "tarne_host: " + message;
         return plotExitNoGnuplot;
     }
     const fs::path folder = fs::temp_directory_path() / ("tarne_host-plot-" + std::to_string(thisProcessId()));

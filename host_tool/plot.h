@@ -17,6 +17,9 @@ constexpr int plotPanelHeight = 640;
 
 constexpr int plotExitNoGnuplot = 2;
 
+// gnuplot's full path, or empty with a message saying how to install it.
+std::string findGnuplot(std::string& message);
+
 // 0 when the picture is written; plotExitNoGnuplot, with a message saying how
 // to install it, when gnuplot is not in PATH; 1 with a message otherwise.
 int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, std::string& message);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace host_tool {
 
@@ -77,35 +79,52 @@ bool takeFigures(const tarne_host::Report& report, Test test, bool endedByItself
     return true;
 }
 
+void judgeWithoutReport(RunEnd end, const std::string& moduleMessage, RunRecord& record)
+{
+    if (end == RunEnd::Hung) {
+        record.outcome = Outcome::Hung;
+        record.detail += "; no report";
+    } else if (end == RunEnd::Interrupted) {
+        record.outcome = Outcome::Interrupted;
+        record.detail = "stopped before its report existed";
+    } else if (record.exitCode == 0) {
+        record.outcome = Outcome::Refused;
+        record.detail = moduleMessage.empty() ? "the module refused to start (exit code 0, no report)" : moduleMessage;
+    } else {
+        record.outcome = Outcome::Failed;
+        record.detail = "exit code " + std::to_string(record.exitCode) + " and no report";
+    }
+}
+
 } // namespace
 
 void judgeRun(const std::string& reportPath, Test test, RunEnd end, const std::string& moduleMessage,
               RunRecord& record)
 {
-    const bool endedByItself = end == RunEnd::ByItself;
     std::error_code ignored;
-    const bool reportExists = std::filesystem::exists(reportPath, ignored);
-    if (!reportExists) {
-        if (end == RunEnd::Hung) {
-            record.outcome = Outcome::Hung;
-            record.detail += "; no report";
-        } else if (end == RunEnd::Interrupted) {
-            record.outcome = Outcome::Interrupted;
-            record.detail = "stopped before its report existed";
-        } else if (record.exitCode == 0) {
-            record.outcome = Outcome::Refused;
-            record.detail = moduleMessage.empty() ? "the module refused to start (exit code 0, no report)"
-                                                  : moduleMessage;
-        } else {
-            record.outcome = Outcome::Failed;
-            record.detail = "exit code " + std::to_string(record.exitCode) + " and no report";
-        }
+    if (!std::filesystem::exists(reportPath, ignored)) {
+        judgeReport(std::nullopt, test, end, moduleMessage, record);
         return;
     }
+    // Binary: the checker tells LF from CR LF. A report that cannot be read
+    // reads as empty, which the checker rejects.
+    std::ifstream file(reportPath, std::ios::binary);
+    judgeReport(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), test, end,
+                moduleMessage, record);
+}
+
+void judgeReport(const std::optional<std::string>& reportBytes, Test test, RunEnd end,
+                 const std::string& moduleMessage, RunRecord& record)
+{
+    if (!reportBytes) {
+        judgeWithoutReport(end, moduleMessage, record);
+        return;
+    }
+    const bool endedByItself = end == RunEnd::ByItself;
 
     tarne_host::ReportLines lines;
     tarne_host::ReportCheck check;
-    if (tarne_host::readReportLines(reportPath, lines, check.error)) {
+    if (tarne_host::splitReportLines(*reportBytes, lines, check.error)) {
         check = tarne_host::checkReport(lines, test == Test::Ram ? tarne_host::TestFamily::Ram
                                                                   : tarne_host::TestFamily::CpuOrCache);
     }

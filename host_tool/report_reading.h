@@ -3,6 +3,7 @@
 // run's figures and outcome.
 #include "results.h"
 
+#include <optional>
 #include <string>
 
 namespace host_tool {
@@ -19,5 +20,9 @@ enum class RunEnd {
 // what the module printed on standard error, if anything.
 void judgeRun(const std::string& reportPath, Test test, RunEnd end, const std::string& moduleMessage,
               RunRecord& record);
+
+// The same from the report's bytes; std::nullopt when the run left no report.
+void judgeReport(const std::optional<std::string>& reportBytes, Test test, RunEnd end,
+                 const std::string& moduleMessage, RunRecord& record);
 
 } // namespace host_tool

@@ -8,9 +8,9 @@ namespace host_tool {
 
 namespace {
 
-json moduleJson(const SweepResult& sweep)
+json moduleJson(const SweepResult& sweep, const RunSettings& settings)
 {
-    json module = {{"path", sweep.settings.modulePath}, {"marker", sweep.settings.marker}};
+    json module = {{"path", settings.modulePath}, {"marker", settings.marker}};
     for (const CaseResult& result : sweep.cases) {
         for (const RunRecord& run : result.runs) {
             if (run.header.present) {
@@ -88,7 +88,7 @@ double numberOr(const json& value, double fallback)
 
 } // namespace
 
-json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine)
+json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const std::string& toolCommandLine)
 {
     json caches = json::array();
     for (const CacheLevel& cache : sweep.caches) {
@@ -98,14 +98,13 @@ json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine)
     for (const CaseResult& result : sweep.cases) {
         cases.push_back(caseJson(result));
     }
-    const SweepSettings& settings = sweep.settings;
     return {
         {"format", resultsFormat},
         {"version", resultsVersion},
         {"date", sweep.date},
         {"host", sweep.hostName},
         {"commandLine", toolCommandLine},
-        {"module", moduleJson(sweep)},
+        {"module", moduleJson(sweep, settings)},
         {"caches", caches},
         {"pinnedCore", settings.core >= 0 ? json(settings.core) : json(nullptr)},
         {"seconds", settings.seconds},
@@ -116,9 +115,9 @@ json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine)
                    {"finishedRuns", sweep.finishedRuns},
                    {"interrupted", sweep.interrupted},
                    {"wallSeconds", sweep.wallSeconds},
-                   {"hostOverheadMs", {{"gaps", sweep.overheadGaps},
-                                       {"mean", sweep.overheadMeanMs},
-                                       {"max", sweep.overheadMaxMs}}}}},
+                   {"hostOverheadMs", {{"gaps", sweep.overhead.gaps},
+                                       {"mean", sweep.overhead.meanMs},
+                                       {"max", sweep.overhead.maxMs}}}}},
         {"cases", cases},
     };
 }

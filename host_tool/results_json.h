@@ -13,7 +13,8 @@ namespace host_tool {
 constexpr const char* resultsFormat = "tarne_host results";
 constexpr int resultsVersion = 1;
 
-nlohmann::ordered_json sweepToJson(const SweepResult& sweep, const std::string& toolCommandLine);
+nlohmann::ordered_json sweepToJson(const SweepResult& sweep, const RunSettings& settings,
+                                   const std::string& toolCommandLine);
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error);
 

@@ -48,11 +48,11 @@ std::string statusOf(const CaseResult& result)
 
 } // namespace
 
-std::string sweepTable(const SweepResult& sweep)
+std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
 {
     std::string table = "MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
-                        "second). " + std::to_string(sweep.settings.seconds) + " s per run; median, min and max "
-                        "of the runs' final figures; CV: standard deviation over mean.\n\n";
+                        "second). " + std::to_string(settings.seconds) + " s per run; median, min and max "
+                        "of the runs' final figures; CV: sample standard deviation (n - 1) over mean.\n\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5s  %s\n", "case", "unit", "runs", "median",
                   "min", "max", "CV %", "ERR", "status");
@@ -71,7 +71,7 @@ std::string sweepTable(const SweepResult& sweep)
         table += line + statusOf(result) + "\n";
     }
     std::snprintf(line, sizeof line, "\n%d of %d runs in %.1f s; host time between runs: mean %.1f ms, max %.1f ms\n",
-                  sweep.finishedRuns, sweep.plannedRuns, sweep.wallSeconds, sweep.overheadMeanMs, sweep.overheadMaxMs);
+                  sweep.finishedRuns, sweep.plannedRuns, sweep.wallSeconds, sweep.overhead.meanMs, sweep.overhead.maxMs);
     table += line;
     if (sweep.interrupted) {
         table += "Stopped before the sweep's end: the table holds the runs finished until then.\n";

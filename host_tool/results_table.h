@@ -6,6 +6,6 @@
 
 namespace host_tool {
 
-std::string sweepTable(const SweepResult& sweep);
+std::string sweepTable(const SweepResult& sweep, const RunSettings& settings);
 
 } // namespace host_tool

@@ -1,8 +1,6 @@
 #include "sweep.h"
 
 #include "aggregate.h"
-#include "case_run.h"
-#include "stop_request.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +43,108 @@ double extraSecondsPerRun(const std::vector<RunRecord>& finished, int planned)
     return sum / static_cast<double>(finished.size());
 }
 
+// A sweep while it goes on: the runs so far, per case and in run order, and
+// what the progress line shows.
+class SweepRun {
+public:
+    SweepRun(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
+             Progress& progress)
+        : cases_(cases), settings_(settings), steps_(steps), progress_(progress), runsOfCase_(cases.size())
+    {
+        sweep_.date = utcNow();
+        sweep_.hostName = hostName();
+        sweep_.caches = cacheLevels(settings.core);
+        sweep_.plannedRuns = static_cast<int>(cases.size()) * settings.repetitions;
+        state_.runCount = sweep_.plannedRuns;
+        state_.plannedSeconds = settings.seconds;
+    }
+
+    // Every case once per repetition, until the end or a stop.
+    void runAll()
+    {
+        for (int repetition = 1; repetition <= settings_.repetitions; ++repetition) {
+            for (size_t index = 0; index < cases_.size(); ++index) {
+                if (steps_.stopRequested() || !runOne(index, repetition)) {
+                    sweep_.interrupted = true;
+                    return;
+                }
+            }
+        }
+    }
+
+    SweepResult finish()
+    {
+        sweep_.wallSeconds = sinceStart();
+        progress_.end();
+        sweep_.overhead = hostOverhead(finished_);
+        for (size_t index = 0; index < cases_.size(); ++index) {
+            if (!runsOfCase_[index].empty()) {
+                CaseResult result;
+                result.spec = cases_[index];
+                result.runs = runsOfCase_[index];
+                result.aggregate = aggregateRuns(result.runs);
+                sweep_.cases.push_back(result);
+            }
+        }
+        return sweep_;
+    }
+
+private:
+    // False when the run was stopped with the sweep.
+    bool runOne(size_t index, int repetition)
+    {
+        const CaseSpec& spec = cases_[index];
+        ++state_.runNumber;
+        state_.caseName = caseName(spec);
+        state_.repetition = repetition;
+        const double extra = extraSecondsPerRun(finished_, settings_.seconds);
+        auto watch = [&](double elapsed, const std::string& latest) {
+            state_.elapsedSeconds = elapsed;
+            state_.latestResult = latest;
+            state_.secondsLeft = std::max(0.0, settings_.seconds + extra - elapsed) + secondsAfterThisRun(extra);
+            progress_.running(state_);
+        };
+        const double start = sinceStart();
+        RunRecord record = steps_.runCase(spec, repetition, runSetupFor(settings_, spec, repetition), watch);
+        record.startSeconds = start;
+        runsOfCase_[index].push_back(record);
+        if (record.outcome == Outcome::Interrupted) {
+            return false;
+        }
+        ++sweep_.finishedRuns;
+        finished_.push_back(record);
+        state_.secondsLeft = secondsAfterThisRun(extraSecondsPerRun(finished_, settings_.seconds));
+        progress_.finished(state_, record);
+        return true;
+    }
+
+    double secondsAfterThisRun(double extraPerRun) const
+    {
+        return (sweep_.plannedRuns - state_.runNumber) * (settings_.seconds + extraPerRun);
+    }
+
+    double sinceStart() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+    const std::vector<CaseSpec>& cases_;
+    const RunSettings& settings_;
+    const SweepSteps& steps_;
+    Progress& progress_;
+    const Clock::time_point start_ = Clock::now();
+    SweepResult sweep_;
+    ProgressState state_;
+    std::vector<std::vector<RunRecord>> runsOfCase_;
+    std::vector<RunRecord> finished_; // in run order, for the estimates
+};
+
 } // namespace
+
+SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
+                     Progress& progress)
+{
+    SweepRun run(cases, settings, steps, progress);
+    run.runAll();
+    return run.finish();
+}
 
 std::string keptReportName(const CaseSpec& spec, int repetition)
 {
@@ -56,92 +155,35 @@ std::string keptReportName(const CaseSpec& spec, int repetition)
     return name + "_r" + std::to_string(repetition) + ".txt";
 }
 
-SweepResult runSweep(const std::vector<CaseSpec>& cases, const SweepSettings& settings, Progress& progress)
+RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition)
 {
-    SweepResult sweep;
-    sweep.settings = settings;
-    sweep.date = utcNow();
-    sweep.hostName = hostName();
-    sweep.caches = cacheLevels(settings.core);
-    sweep.plannedRuns = static_cast<int>(cases.size()) * settings.repetitions;
-
-    std::vector<std::vector<RunRecord>> runsOfCase(cases.size());
-    std::vector<RunRecord> finished; // in run order, for the estimates
-    const Clock::time_point sweepStart = Clock::now();
-    auto sinceStart = [&] { return std::chrono::duration<double>(Clock::now() - sweepStart).count(); };
-
-    ProgressState state;
-    state.runCount = sweep.plannedRuns;
-    state.plannedSeconds = settings.seconds;
-    for (int repetition = 1; repetition <= settings.repetitions && !sweep.interrupted; ++repetition) {
-        for (size_t index = 0; index < cases.size() && !sweep.interrupted; ++index) {
-            if (stopRequested()) {
-                sweep.interrupted = true;
-                break;
-            }
-            const CaseSpec& spec = cases[index];
-            ++state.runNumber;
-            state.caseName = caseName(spec);
-            state.repetition = repetition;
-            const double extra = extraSecondsPerRun(finished, settings.seconds);
-            const int runsAfterThis = sweep.plannedRuns - state.runNumber;
-
-            RunSetup setup;
-            setup.modulePath = settings.modulePath;
-            setup.marker = settings.marker;
-            setup.seconds = settings.seconds;
-            setup.grace = settings.grace;
-            setup.core = settings.core;
-            setup.folder = (fs::path(settings.scratchFolder) / "run").string();
-            if (!settings.reportsDirectory.empty()) {
-                setup.keptReportPath = (fs::path(settings.reportsDirectory) / keptReportName(spec, repetition)).string();
-            }
-            auto watch = [&](double elapsed, const std::string& latest) {
-                state.elapsedSeconds = elapsed;
-                state.latestResult = latest;
-                state.secondsLeft = std::max(0.0, settings.seconds + extra - elapsed)
-                                    + runsAfterThis * (settings.seconds + extra);
-                progress.running(state);
-            };
-            const double start = sinceStart();
-            RunRecord record = runCase(spec, repetition, setup, watch);
-            record.startSeconds = start;
-            if (record.outcome == Outcome::Interrupted) {
-                sweep.interrupted = true;
-            } else {
-                ++sweep.finishedRuns;
-                finished.push_back(record);
-                state.secondsLeft = runsAfterThis * (settings.seconds + extraSecondsPerRun(finished, settings.seconds));
-                progress.finished(state, record);
-            }
-            runsOfCase[index].push_back(record);
-        }
+    RunSetup setup;
+    setup.modulePath = settings.modulePath;
+    setup.marker = settings.marker;
+    setup.seconds = settings.seconds;
+    setup.grace = settings.grace;
+    setup.core = settings.core;
+    setup.folder = (fs::path(settings.scratchFolder) / "run").string();
+    if (!settings.reportsDirectory.empty()) {
+        setup.keptReportPath = (fs::path(settings.reportsDirectory) / keptReportName(spec, repetition)).string();
     }
-    sweep.wallSeconds = sinceStart();
-    progress.end();
+    return setup;
+}
 
-    // Gaps between consecutive runs: the host's own time per case.
-    double gapSum = 0;
+HostOverhead hostOverhead(const std::vector<RunRecord>& finished)
+{
+    HostOverhead overhead;
+    double sum = 0;
     for (size_t i = 1; i < finished.size(); ++i) {
         const double gapMs = (finished[i].startSeconds - finished[i - 1].startSeconds - finished[i - 1].seconds) * 1000.0;
-        gapSum += gapMs;
-        sweep.overheadMaxMs = std::max(sweep.overheadMaxMs, gapMs);
-        ++sweep.overheadGaps;
+        sum += gapMs;
+        overhead.maxMs = std::max(overhead.maxMs, gapMs);
+        ++overhead.gaps;
     }
-    if (sweep.overheadGaps > 0) {
-        sweep.overheadMeanMs = gapSum / sweep.overheadGaps;
+    if (overhead.gaps > 0) {
+        overhead.meanMs = sum / overhead.gaps;
     }
-
-    for (size_t index = 0; index < cases.size(); ++index) {
-        if (!runsOfCase[index].empty()) {
-            CaseResult result;
-            result.spec = cases[index];
-            result.runs = runsOfCase[index];
-            result.aggregate = aggregateRuns(result.runs);
-            sweep.cases.push_back(result);
-        }
-    }
-    return sweep;
+    return overhead;
 }
 
 bool sweepFailed(const SweepResult& sweep)

@@ -2,29 +2,27 @@
 // Runs every case of a sweep, repetitions round-robin over the cases (every
 // case once, then every case again), so that a drift of the machine's speed
 // spreads over all cases instead of biasing one.
+#include "case_run.h"
 #include "cases.h"
 #include "progress.h"
 #include "results.h"
+#include "run_settings.h"
 #include "system_facts.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace host_tool {
 
-struct SweepSettings {
-    std::string modulePath;
-    std::string marker;
-    int seconds = 5;
-    int repetitions = 3;
-    double grace = 60.0;
-    int core = -1;
-    std::string reportsDirectory; // empty: reports are not kept
-    std::string scratchFolder;    // where the runs' folders are made
+// Host time between the end of one run and the start of the next.
+struct HostOverhead {
+    int gaps = 0;
+    double meanMs = 0;
+    double maxMs = 0;
 };
 
 struct SweepResult {
-    SweepSettings settings;
     std::string date; // when the sweep began, ISO 8601 UTC
     std::string hostName;
     std::vector<CacheLevel> caches;
@@ -33,16 +31,30 @@ struct SweepResult {
     int finishedRuns = 0; // runs that ended by themselves or were stopped as hung
     bool interrupted = false;
     double wallSeconds = 0;
-    // Host time between the end of one run and the start of the next.
-    int overheadGaps = 0;
-    double overheadMeanMs = 0;
-    double overheadMaxMs = 0;
+    HostOverhead overhead;
 };
+
+// What the sweep asks of the world around it: one module run of a case, and
+// whether the sweep has been asked to stop. Handed in, so that the sweep
+// itself starts no process and reads no global.
+struct SweepSteps {
+    std::function<RunRecord(const CaseSpec&, int repetition, const RunSetup&, const RunWatcher&)> runCase;
+    std::function<bool()> stopRequested;
+};
+
+SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
+                     Progress& progress);
 
 // The name of a kept report: "RAM_SSE2_64K_r1.txt", "CPU_SSE_r2.txt".
 std::string keptReportName(const CaseSpec& spec, int repetition);
 
-SweepResult runSweep(const std::vector<CaseSpec>& cases, const SweepSettings& settings, Progress& progress);
+// What one module run is given: the settings, its folder under the scratch
+// folder and, with --keep-reports, where its report is kept.
+RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition);
+
+// The gaps between consecutive runs (in run order), from their starts and
+// lengths.
+HostOverhead hostOverhead(const std::vector<RunRecord>& finished);
 
 // True when a run of any case failed.
 bool sweepFailed(const SweepResult& sweep);

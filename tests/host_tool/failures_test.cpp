@@ -99,7 +99,7 @@ TEST(Failures, MemoryErrorUnderALoweredAddressSpaceLimit)
     EXPECT_EQ(big["aggregate"]["count"], 0);
     const json& small = caseAt(document, "RAM SSE 4K");
     EXPECT_EQ(small["runs"][0]["outcome"], "ok");
-    expectRunsAgreeWithReports(small, dir.file("reports"));
+    ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(small, dir.file("reports")));
     EXPECT_NE(result.out.find("memory-error"), std::string::npos) << result.out;
 }
 
@@ -129,7 +129,7 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
     EXPECT_EQ(withErr["aggregate"]["errCount"], 4);
     EXPECT_EQ(withErr["aggregate"]["median"], 300.0);
     EXPECT_TRUE(withErr["failed"].get<bool>());
-    expectRunsAgreeWithReports(withErr, dir.file("reports"));
+    ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(withErr, dir.file("reports")));
     expectAggregateOfRuns(withErr);
 
     const json& broken = caseAt(document, "RAM SSE 8K");
@@ -140,9 +140,9 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
 
     const json& real = caseAt(document, "RAM SSE 16K");
     EXPECT_EQ(real["runs"].size(), 2u);
-    expectRunsAgreeWithReports(real, dir.file("reports"));
+    ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(real, dir.file("reports")));
     expectAggregateOfRuns(real); // of two figures: the median is their mean
-    expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document);
+    ASSERT_NO_FATAL_FAILURE(expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document));
 
     // The table's ERR column and status.
     const std::string::size_type row = result.out.find("\nRAM SSE 4K ");

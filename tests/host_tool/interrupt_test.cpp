@@ -43,7 +43,7 @@ TEST(Interrupt, CtrlCKeepsTheFinishedRunsAndWritesTheFiles)
         const json& run = entry["runs"][0];
         if (run["outcome"] == "ok") {
             ++ok;
-            expectRunsAgreeWithReports(entry, dir.file("reports"));
+            ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(entry, dir.file("reports")));
         } else {
             // Only the run under way, stopped from outside without its final line.
             EXPECT_EQ(run["outcome"], "interrupted") << run.dump();
@@ -52,7 +52,7 @@ TEST(Interrupt, CtrlCKeepsTheFinishedRunsAndWritesTheFiles)
         }
     }
     EXPECT_EQ(ok, finished);
-    expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document);
+    ASSERT_NO_FATAL_FAILURE(expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document));
     EXPECT_NE(readFile(dir.file("out.txt")).find("Stopped before the sweep's end"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
-// plot: a PNG of one panel per test, and without gnuplot a message and exit
-// code 2.
+// plot: a PNG of one panel per test; without gnuplot, or with a result file
+// it cannot read, a message and exit code 2.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,38 @@ TEST(Plot, NothingToDrawIsAnError)
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("no figure to draw"), std::string::npos) << result.err;
+}
+
+TEST(Plot, UnreadableResultFilesExitWithTwo)
+{
+    ScratchDir dir;
+    writeFile(dir.file("ram.json"), twoSets);
+    writeFile(dir.file("not-json.json"), "{\"format\": ");
+    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 2, "caches": [], "cases": []})");
+    writeFile(dir.file("wrong-type.json"),
+              R"({"format": "tarne_host results", "version": 1, "caches": [], "cases": [{"test": 7}]})");
+    struct Case {
+        std::vector<std::string> inputs;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"missing.json"}, "tarne_host: cannot open missing.json\n"},
+        {{"not-json.json"}, "tarne_host: not-json.json is not JSON\n"},
+        {{"other.json"}, "tarne_host: other.json: not a tarne_host results file of version 1\n"},
+        {{"wrong-type.json"}, "tarne_host: wrong-type.json: unexpected content"},
+        {{"ram.json", "missing.json"}, "tarne_host: cannot open missing.json\n"}, // a good file does not help
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.inputs));
+        std::vector<std::string> arguments = {"plot"};
+        arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+        arguments.insert(arguments.end(), {"-o", "picture.png"});
+        const ToolResult result = runTool({arguments}, dir);
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("picture.png")));
+    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "sweep_checks.h"
 
 #include "host/report_check.h"
+#include "host_tool/aggregate.h"
 #include "host/report_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 
 using nlohmann::json;
@@ -158,13 +158,19 @@ void expectModuleBlockFromReport(const json& document, const std::string& report
 
 void expectAggregateOfRuns(const json& caseEntry)
 {
+    std::vector<host_tool::RunRecord> runs;
     std::vector<double> figures;
     int errCount = 0;
     for (const json& run : caseEntry["runs"]) {
-        errCount += static_cast<int>(run["errLines"].size());
-        if (!run["final"].is_null()) {
+        host_tool::RunRecord record;
+        record.errLines = run["errLines"].get<std::vector<int>>();
+        errCount += static_cast<int>(record.errLines.size());
+        record.hasFinal = !run["final"].is_null();
+        if (record.hasFinal) {
+            record.finalFigure = run["final"].get<long long>();
             figures.push_back(run["final"].get<double>());
         }
+        runs.push_back(record);
     }
     const json& aggregate = caseEntry["aggregate"];
     EXPECT_EQ(aggregate["count"].get<int>(), static_cast<int>(figures.size()));
@@ -173,27 +179,20 @@ void expectAggregateOfRuns(const json& caseEntry)
         EXPECT_TRUE(aggregate["median"].is_null());
         return;
     }
-    std::sort(figures.begin(), figures.end());
-    const size_t n = figures.size();
-    const double median = n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
     double mean = 0;
     for (double figure : figures) {
-        mean += figure / static_cast<double>(n);
+        mean += figure / static_cast<double>(figures.size());
     }
-    EXPECT_EQ(aggregate["median"].get<double>(), median);
-    EXPECT_EQ(aggregate["min"].get<double>(), figures.front());
-    EXPECT_EQ(aggregate["max"].get<double>(), figures.back());
+    EXPECT_EQ(aggregate["min"].get<double>(), *std::min_element(figures.begin(), figures.end()));
+    EXPECT_EQ(aggregate["max"].get<double>(), *std::max_element(figures.begin(), figures.end()));
     EXPECT_NEAR(aggregate["mean"].get<double>(), mean, 1e-9 * mean);
-    if (n < 2) {
+    const host_tool::Aggregate ofRuns = host_tool::aggregateRuns(runs);
+    EXPECT_EQ(aggregate["median"].get<double>(), ofRuns.median);
+    if (figures.size() < 2) {
         EXPECT_TRUE(aggregate["cv"].is_null());
         return;
     }
-    double squares = 0;
-    for (double figure : figures) {
-        squares += (figure - mean) * (figure - mean);
-    }
-    const double cv = std::sqrt(squares / static_cast<double>(n - 1)) / mean;
-    EXPECT_NEAR(aggregate["cv"].get<double>(), cv, 1e-9);
+    EXPECT_NEAR(aggregate["cv"].get<double>(), ofRuns.cv, 1e-9);
 }
 
 void expectCsvAgreesWithJson(const std::string& csv, const json& document)

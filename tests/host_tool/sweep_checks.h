@@ -1,6 +1,7 @@
 #pragma once
 // Checks, as gtest expectations, that tarne_host's results say what the
-// module's reports say.
+// module's reports say. Those that end with a fatal failure when what they
+// read is missing are called through ASSERT_NO_FATAL_FAILURE.
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -18,7 +19,10 @@ void expectRunsAgreeWithReports(const nlohmann::json& caseEntry, const std::stri
 // The file's module block holds the header lines of this (CPU) report.
 void expectModuleBlockFromReport(const nlohmann::json& document, const std::string& reportPath);
 
-// The case's aggregate, computed again from its runs' final figures.
+// The case's aggregate is that of its runs' final figures and ERR lines. The
+// median and CV come from tarne_host's own aggregateRuns: what they are for
+// given figures its unit tests pin with fixed values; here, that the runs in
+// the file are the ones that went into them.
 void expectAggregateOfRuns(const nlohmann::json& caseEntry);
 
 // The CSV file holds one line per run, each with the same figures as the JSON.

@@ -44,7 +44,7 @@ TEST(Sweep, TwoCasesAgreeWithTheirReports)
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
     ASSERT_TRUE(document.is_object()) << readFile(dir.file("r.json"));
-    expectFileHeader(document, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(expectFileHeader(document, 1, 1));
     ASSERT_EQ(document["cases"].size(), 2u);
     const json* cpu = findCase(document, "CPU", "SSE2", 0);
     const json* ram = findCase(document, "RAM", "SSE2", 4);
@@ -61,10 +61,10 @@ TEST(Sweep, TwoCasesAgreeWithTheirReports)
 #endif
         EXPECT_EQ(run["commandLine"], program + " " + marker + " " + (*entry)["test"].get<std::string>()
                                           + " SSE2" + sizeWords + " T 1 F REPORT.TXT");
-        expectRunsAgreeWithReports(*entry, dir.file("reports"));
+        ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(*entry, dir.file("reports")));
         expectAggregateOfRuns(*entry);
     }
-    expectModuleBlockFromReport(document, dir.file("reports/CPU_SSE2_r1.txt"));
+    ASSERT_NO_FATAL_FAILURE(expectModuleBlockFromReport(document, dir.file("reports/CPU_SSE2_r1.txt")));
     EXPECT_EQ(document["sweep"]["plannedRuns"], 2);
     EXPECT_EQ(document["sweep"]["finishedRuns"], 2);
 }
@@ -82,7 +82,7 @@ TEST(Sweep, RepetitionsRoundRobinAgreeWithReportsCsvAndTable)
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
     ASSERT_TRUE(document.is_object()) << readFile(dir.file("r.json"));
-    expectFileHeader(document, 1, 3);
+    ASSERT_NO_FATAL_FAILURE(expectFileHeader(document, 1, 3));
 
     // Plan order: tests CPU, CACHE, RAM; sets SSE, SSE2; sizes ascending.
     const std::vector<std::string> names = {"CPU SSE", "CPU SSE2", "RAM SSE 4K", "RAM SSE 64K", "RAM SSE2 4K", "RAM SSE2 64K"};
@@ -97,7 +97,7 @@ TEST(Sweep, RepetitionsRoundRobinAgreeWithReportsCsvAndTable)
             EXPECT_EQ(run["repetition"], repetition);
             starts.emplace_back(run["startSeconds"].get<double>(), std::to_string(repetition) + " " + names[i]);
         }
-        expectRunsAgreeWithReports(entry, dir.file("reports"));
+        ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(entry, dir.file("reports")));
         expectAggregateOfRuns(entry);
     }
     // Round-robin: every case once, then every case again.
@@ -106,9 +106,9 @@ TEST(Sweep, RepetitionsRoundRobinAgreeWithReportsCsvAndTable)
         EXPECT_EQ(starts[run].second, std::to_string(run / names.size() + 1) + " " + names[run % names.size()]);
     }
     // The module block holds the first run's lines.
-    expectModuleBlockFromReport(document, dir.file("reports/CPU_SSE_r1.txt"));
+    ASSERT_NO_FATAL_FAILURE(expectModuleBlockFromReport(document, dir.file("reports/CPU_SSE_r1.txt")));
 
-    expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document);
+    ASSERT_NO_FATAL_FAILURE(expectCsvAgreesWithJson(readFile(dir.file("r.csv")), document));
 
     // The table: units, and per case its median, extremes and ERR count.
     EXPECT_NE(result.out.find("MFLOP/s (10^6 floating-point operations per second)"), std::string::npos) << result.out;

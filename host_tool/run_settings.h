@@ -1,0 +1,34 @@
+#pragma once
+// What the run command was asked to do, held in one place: the options as
+// given on the command line, completed with their defaults. The plan, the
+// sweep, each module run and the outputs read them from here.
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+struct RunSettings {
+    std::vector<std::string> tests{"all"};
+    std::vector<std::string> sets{"all"};
+    std::vector<std::string> sizes{"all"};
+    int seconds = 5;
+    int repetitions = 3;
+    std::string modulePath; // empty until completed: the module beside tarne_host
+    std::string marker;     // empty until completed: the word this build was configured with
+    int core = -1;          // -1: not pinned
+    double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
+    std::string jsonPath;
+    std::string csvPath;
+    std::string plotPath;
+    std::string reportsDirectory; // where every run's report is kept, when given
+    // Not an option: where the module starts of this process get their
+    // folders.
+    std::string scratchFolder;
+};
+
+// Fills in what was not given: the module beside tarne_host, this build's
+// marker word and a scratch folder of this process. The module path becomes
+// absolute, since every run starts in a folder of its own.
+void completeRunSettings(RunSettings& settings);
+
+} // namespace host_tool

@@ -1,0 +1,81 @@
+// run refuses at once, with exit code 2, an output it could not write at the
+// sweep's end: no module starts, not even to probe the sets.
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A module that notes each of its starts in dir/started, then is the real one.
+std::string writeCountingModule(const ScratchDir& dir)
+{
+    const std::string path = dir.file("counting-module.sh");
+    std::ofstream script(path);
+    script << "#!/bin/sh\necho start >> '" << dir.file("started") << "'\nexec '" << modulePath() << "' \"$@\"\n";
+    script.close();
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+// What is in dir besides the module and the tool's captured output.
+std::vector<std::string> leftIn(const ScratchDir& dir)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : dir.entries()) {
+        if (name != "counting-module.sh" && name != "tool-stdout.txt" && name != "tool-stderr.txt") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+struct Unwritable {
+    const char* name;
+    std::vector<std::string> options;
+    const char* message; // what standard error says
+    bool withoutGnuplot = false;
+};
+
+TEST(Outputs, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyModuleStarts)
+{
+    const Unwritable cases[] = {
+        {"JSON in a missing folder", {"--json", "missing/r.json"}, "tarne_host: cannot write the JSON file missing/r.json\n"},
+        {"CSV in a missing folder", {"--csv", "missing/r.csv"}, "tarne_host: cannot write the CSV file missing/r.csv\n"},
+        {"PNG in a missing folder", {"--plot", "missing/r.png"}, "tarne_host: cannot write the PNG file missing/r.png\n"},
+        {"JSON onto a folder", {"--json", "folder"}, "tarne_host: cannot write the JSON file folder\n"},
+        {"reports folder under a file", {"--keep-reports", "file/reports"},
+         "tarne_host: cannot create the folder file/reports\n"},
+        {"a good JSON, a bad CSV", {"--json", "r.json", "--csv", "missing/r.csv"},
+         "tarne_host: cannot write the CSV file missing/r.csv\n"},
+        {"PNG without gnuplot", {"--plot", "r.png"}, "apt-get install gnuplot-nox", true},
+    };
+    for (const Unwritable& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        fs::create_directory(dir.file("folder"));
+        writeFile(dir.file("file"), "a file, not a folder\n");
+        const std::vector<std::string> before = leftIn(dir);
+        std::vector<std::string> arguments = {"run", "--module", writeCountingModule(dir), "-t", "cpu", "-s", "all",
+                                              "-T", "1", "-r", "1"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolLaunch launch{arguments};
+        if (c.withoutGnuplot) {
+            launch.environment = {"PATH=" + dir.path()};
+        }
+        const ToolResult result = runTool(launch, dir);
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(dir.file("started"))) << "a module started";
+        EXPECT_EQ(leftIn(dir), before) << "the refused run left files behind";
+    }
+}
+
+} // namespace
