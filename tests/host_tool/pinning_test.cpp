@@ -12,10 +12,10 @@ TEST(Pinning, TheModuleRunsOnTheChosenCore)
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     const std::string core = std::to_string(cores - 1); // the last one: not where a process starts by default
     ScratchDir dir;
-    // The stand-in waits for the host to pin it, notes its cores and goes on
-    // as the module.
+    // The stand-in notes its cores at once, with no pause for the host to
+    // pin it, and goes on as the module.
     const std::string note = dir.file("cores.txt");
-    writeStandIn(dir, "K 4", "    sleep 0.5\n    grep Cpus_allowed_list /proc/$$/status > '" + note + "'");
+    writeStandIn(dir, "K 4", "    grep Cpus_allowed_list /proc/$$/status > '" + note + "'");
     const ToolResult result = runTool({{"run", "--module", "stand-in.sh", "-t", "ram", "-s", "sse", "-k", "4K", "-T",
                                         "1", "-r", "1", "--core", core, "--json", "r.json"}},
                                       dir);
