@@ -27,4 +27,20 @@ TEST(Pinning, TheModuleRunsOnTheChosenCore)
     EXPECT_EQ(document["cases"][0]["runs"][0]["outcome"], "ok");
 }
 
+// A core far beyond this machine's: the run fails at its start, saying why,
+// and never runs unpinned.
+TEST(Pinning, ACoreTheSystemLacksFailsTheRunAtItsStart)
+{
+    ScratchDir dir;
+    const ToolResult result = runTool({{"run", "-t", "ram", "-s", "sse", "-k", "4K", "-T", "1", "-r", "1", "--core",
+                                        "1023", "--json", "r.json"}},
+                                      dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const nlohmann::json run = readJson(dir.file("r.json"))["cases"][0]["runs"][0];
+    EXPECT_EQ(run["outcome"], "failed") << run.dump();
+    EXPECT_EQ(run["detail"], "cannot start the module: cannot pin it to core 1023: Invalid argument") << run.dump();
+    EXPECT_TRUE(run["final"].is_null());
+}
+
 } // namespace
