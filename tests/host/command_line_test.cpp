@@ -1,8 +1,10 @@
-// The child's command line, built in one place, and the cores a start
+// The child's command line, built in one place, and the launches a start
 // refuses before any child exists: no process is started here.
 #include "host/child_process.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #ifndef _WIN32
 #include <sched.h>
@@ -72,5 +74,26 @@ TEST(CoreRefusal, ACoreNoMaskCanHoldIsRefusedBeforeAnyStart)
         EXPECT_EQ(error, "core " + std::to_string(core) + " is beyond the cores a process can be pinned to");
     }
 }
+
+#ifdef _WIN32
+// What only a POSIX child can be given is refused, not ignored.
+TEST(PosixOnlyRefusal, EmulatorGroupAndTerminalAreRefused)
+{
+    ChildLaunch emulated;
+    emulated.emulator = {"qemu-i386"};
+    ChildLaunch grouped;
+    grouped.ownProcessGroup = true;
+    ChildLaunch onTerminal;
+    onTerminal.terminal = true;
+    const std::pair<ChildLaunch, std::string> cases[] = {
+        {emulated, "an emulator"}, {grouped, "a process group of its own"}, {onTerminal, "a terminal"}};
+    for (const auto& [launch, request] : cases) {
+        ChildProcess process;
+        std::string error;
+        EXPECT_FALSE(process.start(launch, error)) << request;
+        EXPECT_EQ(error, "cannot give a Windows child " + request);
+    }
+}
+#endif
 
 } // namespace
