@@ -2,15 +2,11 @@
 
 #include "report_reading.h"
 #include "stop_request.h"
-#include "system_facts.h"
 
 #include "common/contract_report.h"
 #include "common/contract_words.h"
-#include "host/module_process.h"
+#include "host/child_process.h"
 #include "host/report_lines.h"
-#ifdef _WIN32
-#include "host/module_window_win32.h"
-#endif
 
 #include <chrono>
 #include <filesystem>
@@ -30,9 +26,6 @@ const char moduleMessageName[] = "MODULE-STDERR.TXT";
 // over 1 GB takes a few.
 constexpr double stopWaitSeconds = 10.0;
 constexpr double watchIntervalSeconds = 0.25;
-#ifdef _WIN32
-constexpr int stoppedExitCode = 130; // the WM_QUIT wParam
-#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,17 +36,13 @@ double secondsSince(Clock::time_point start)
 
 // Asks the module to stop as a host does (WM_QUIT, SIGTERM) and kills it when
 // it does not end in time. True when it ended by itself.
-bool stopModule(tarne_host::ModuleProcess& process, int& exitCode)
+bool stopModule(tarne_host::ChildProcess& process, int& exitCode)
 {
     const Clock::time_point asked = Clock::now();
     while (secondsSince(asked) < stopWaitSeconds) {
         // Asked again every half second: a Windows module that has no message
         // queue yet cannot receive the first.
-#ifdef _WIN32
-        tarne_host::postQuitToModuleThread(process.threadId(), stoppedExitCode);
-#else
         process.requestStop();
-#endif
         if (process.wait(0.5, exitCode)) {
             return true;
         }
@@ -89,67 +78,23 @@ std::string firstLineOfFile(const std::string& path)
     return line;
 }
 
-// As the module receives it: on Windows the host library quotes the program.
-std::string joined(const std::string& program, const std::vector<std::string>& words)
+tarne_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setup)
 {
-#ifdef _WIN32
-    std::string line = "\"" + program + "\"";
-#else
-    std::string line = program;
-#endif
-    for (const std::string& word : words) {
-        line += " " + word;
-    }
-    return line;
-}
-
-} // namespace
-
-std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds)
-{
-    std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
-    if (spec.test != Test::Cpu) {
-        words.push_back(std::string(1, contract::sizeKbOption));
-        words.push_back(std::to_string(spec.sizeKb));
-    }
-    words.insert(words.end(), {std::string(1, contract::secondsOption), std::to_string(seconds),
-                               std::string(1, contract::reportPathOption), reportName});
-    return words;
-}
-
-RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch)
-{
-    RunRecord record;
-    record.repetition = repetition;
-    std::error_code ignored;
-    fs::remove_all(setup.folder, ignored);
-    fs::create_directories(setup.folder, ignored);
-
-    tarne_host::ModuleLaunch launch;
+    tarne_host::ChildLaunch launch;
     launch.program = setup.modulePath;
     launch.arguments = moduleArguments(spec, setup.marker, setup.seconds);
     launch.workingDirectory = setup.folder;
     launch.errorOutputPath = (fs::path(setup.folder) / moduleMessageName).string();
-    record.commandLine = joined(launch.program, launch.arguments);
-    const std::string reportPath = (fs::path(setup.folder) / reportName).string();
+    launch.core = setup.core;
+    return launch;
+}
 
-    tarne_host::ModuleProcess process;
-    std::string error;
+// Waits for the module's end, telling watch about its progress, and stops it
+// when the sweep is stopped or its deadline passes.
+RunEnd watchRun(tarne_host::ChildProcess& process, const RunSetup& setup, const std::string& reportPath,
+                const RunWatcher& watch, RunRecord& record)
+{
     const Clock::time_point start = Clock::now();
-    if (!process.start(launch, error)) {
-        record.outcome = Outcome::Failed;
-        record.detail = "cannot start the module: " + error;
-        fs::remove_all(setup.folder, ignored);
-        return record;
-    }
-    if (setup.core >= 0 && !pinProcessToCore(process.processId(), setup.core, error)) {
-        process.kill();
-        record.outcome = Outcome::Failed;
-        record.detail = "cannot pin the module to core " + std::to_string(setup.core) + ": " + error;
-        fs::remove_all(setup.folder, ignored);
-        return record;
-    }
-
     const double deadline = setup.seconds + setup.grace;
     RunEnd end = RunEnd::ByItself;
     double nextWatch = 0;
@@ -182,10 +127,51 @@ RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, c
     if (end == RunEnd::ByItself && record.exitCode != 0 && stopRequested()) {
         end = RunEnd::Interrupted;
     }
+    return end;
+}
 
-    judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
+void keepReport(const std::string& reportPath, const RunSetup& setup)
+{
+    std::error_code ignored;
     if (!setup.keptReportPath.empty() && fs::exists(reportPath, ignored)) {
         fs::copy_file(reportPath, setup.keptReportPath, fs::copy_options::overwrite_existing, ignored);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds)
+{
+    std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
+    if (spec.test != Test::Cpu) {
+        words.push_back(std::string(1, contract::sizeKbOption));
+        words.push_back(std::to_string(spec.sizeKb));
+    }
+    words.insert(words.end(), {std::string(1, contract::secondsOption), std::to_string(seconds),
+                               std::string(1, contract::reportPathOption), reportName});
+    return words;
+}
+
+RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch)
+{
+    RunRecord record;
+    record.repetition = repetition;
+    std::error_code ignored;
+    fs::remove_all(setup.folder, ignored);
+    fs::create_directories(setup.folder, ignored);
+
+    const tarne_host::ChildLaunch launch = moduleLaunch(spec, setup);
+    record.commandLine = tarne_host::ChildProcess::commandLine(launch);
+    const std::string reportPath = (fs::path(setup.folder) / reportName).string();
+    tarne_host::ChildProcess process;
+    std::string error;
+    if (process.start(launch, error)) {
+        const RunEnd end = watchRun(process, setup, reportPath, watch, record);
+        judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
+        keepReport(reportPath, setup);
+    } else {
+        record.outcome = Outcome::Failed;
+        record.detail = "cannot start the module: " + error;
     }
     fs::remove_all(setup.folder, ignored);
     return record;

@@ -2,7 +2,7 @@
 
 #include "system_facts.h"
 
-#include "host/module_process.h"
+#include "host/child_process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -266,8 +266,8 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
         return 1;
     }
 
-    tarne_host::ModuleProcess process;
-    tarne_host::ModuleLaunch launch;
+    tarne_host::ChildProcess process;
+    tarne_host::ChildLaunch launch;
     launch.program = gnuplot;
     launch.arguments = {"plot.gp"};
     launch.workingDirectory = folder.string();

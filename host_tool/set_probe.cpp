@@ -1,7 +1,7 @@
 #include "set_probe.h"
 
 #include "common/contract_words.h"
-#include "host/module_process.h"
+#include "host/child_process.h"
 
 #include <filesystem>
 
@@ -23,14 +23,14 @@ bool probeSets(const std::string& modulePath, const std::string& marker, const s
     for (InstructionSet set : allSets()) {
         fs::remove_all(folder, ignored);
         fs::create_directories(folder, ignored);
-        tarne_host::ModuleLaunch launch;
+        tarne_host::ChildLaunch launch;
         launch.program = modulePath;
         // A folder that does not exist: the report cannot be created.
         launch.arguments = {marker, contract::cpuWord, setWord(set), std::string(1, contract::reportPathOption),
                             "NOFOLDER/REPORT.TXT"};
         launch.workingDirectory = folder;
         launch.errorOutputPath = (fs::path(folder) / "MODULE-STDERR.TXT").string();
-        tarne_host::ModuleProcess process;
+        tarne_host::ChildProcess process;
         int exitCode = -1;
         if (!process.start(launch, error)) {
             error = "cannot start the module " + modulePath + ": " + error;

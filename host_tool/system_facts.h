@@ -20,10 +20,6 @@ std::string hostName();
 
 unsigned long thisProcessId();
 
-// Lets the process with this id run on the given core only
-// (sched_setaffinity, SetProcessAffinityMask).
-bool pinProcessToCore(unsigned long processId, int core, std::string& error);
-
 // The full path of an executable program found in the directories of PATH
 // (".exe" appended on Windows), or empty.
 std::string findProgramInPath(const std::string& name);

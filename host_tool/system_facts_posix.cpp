@@ -1,11 +1,9 @@
 #include "system_facts.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -70,18 +68,6 @@ std::string hostName()
 unsigned long thisProcessId()
 {
     return static_cast<unsigned long>(getpid());
-}
-
-bool pinProcessToCore(unsigned long processId, int core, std::string& error)
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    CPU_SET(core, &cores);
-    if (sched_setaffinity(static_cast<pid_t>(processId), sizeof cores, &cores) != 0) {
-        error = std::string("sched_setaffinity: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 std::string findProgramInPath(const std::string& name)

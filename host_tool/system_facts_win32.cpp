@@ -57,25 +57,6 @@ unsigned long thisProcessId()
     return GetCurrentProcessId();
 }
 
-bool pinProcessToCore(unsigned long processId, int core, std::string& error)
-{
-    if (core >= static_cast<int>(8 * sizeof(DWORD_PTR))) {
-        error = "core " + std::to_string(core) + " is beyond this process's affinity mask";
-        return false;
-    }
-    HANDLE process = OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
-        error = "OpenProcess failed with error " + std::to_string(GetLastError());
-        return false;
-    }
-    const BOOL pinned = SetProcessAffinityMask(process, static_cast<DWORD_PTR>(1) << core);
-    if (!pinned) {
-        error = "SetProcessAffinityMask failed with error " + std::to_string(GetLastError());
-    }
-    CloseHandle(process);
-    return pinned != 0;
-}
-
 std::string findProgramInPath(const std::string& name)
 {
     char found[MAX_PATH];

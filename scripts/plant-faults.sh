@@ -2,7 +2,7 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam and machine-code tests of the native build; for
+# (unit, kernel, kernel seam, process-layer and machine-code tests of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
@@ -25,7 +25,9 @@ build() { # preset
   if [ ! -f "$tree/build/$1/CMakeCache.txt" ]; then
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
-  cmake --build "$tree/build/$1" -j2 --target tarne_mark unit_tests kernel_tests kernel_seam_tests >"$scratch/build.log" 2>&1
+  local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
+  [ "$1" = native ] && targets="$targets child_process_tests"
+  cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
 # Prints the failing tests (or loops) of one test program run, as "LABEL: test", or
@@ -48,7 +50,7 @@ failures_of() { # label command...
 failing_tests() { # preset
   local dir="$tree/build/$1" program
   if [ "$1" = native ]; then
-    for program in unit_tests kernel_tests kernel_seam_tests; do
+    for program in unit_tests kernel_tests kernel_seam_tests child_process_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
   else
@@ -170,6 +172,15 @@ plant "tarne_host names 3DNow! on the Mode line by its command word" native host
   'case InstructionSet::Amd3dnow: return contract::amd3dnowWord;'
 plant "the notice reworded" native common/contract_report.h \
   'Floating-point and memory benchmark' 'Floating-point and memory bench'
+
+# The host library's process layer.
+plant "a child is started unpinned" native host/child_process_posix.cpp \
+  'if (cores != nullptr && sched_setaffinity(0, sizeof *cores, cores) != 0) {' \
+  'if (cores != nullptr && false) {'
+plant "the stop request sends no signal" native host/child_process_posix.cpp \
+  '::kill(static_cast<pid_t>(processId_), SIGTERM) == 0' '::kill(static_cast<pid_t>(processId_), 0) == 0'
+plant "the command line joins its words with two blanks" native host/child_process_posix.cpp \
+  'line += " " + argument;' 'line += "  " + argument;'
 
 echo
 if [ "$missed" -ne 0 ]; then

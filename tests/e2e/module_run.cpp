@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-using tarne_host::ModuleProcess;
+using tarne_host::ChildProcess;
 
 const std::string marker = TARNE_MARKER_WORD;
 
@@ -24,39 +24,42 @@ std::vector<std::string> wordsOf(const std::string& line)
     return words;
 }
 
-void startModule(ModuleProcess& process, const std::string& line, const ScratchDir& dir,
-                 const std::vector<std::string>& emulator)
+testing::AssertionResult startModule(ChildProcess& process, const std::string& line, const ScratchDir& dir,
+                                     const std::vector<std::string>& emulator)
 {
-    startModuleWithArguments(process, wordsOf(line), dir, emulator);
+    return startModuleWithArguments(process, wordsOf(line), dir, emulator);
 }
 
-void startModuleWithArguments(ModuleProcess& process, const std::vector<std::string>& arguments,
-                              const ScratchDir& dir, const std::vector<std::string>& emulator)
+testing::AssertionResult startModuleWithArguments(ChildProcess& process, const std::vector<std::string>& arguments,
+                                                  const ScratchDir& dir, const std::vector<std::string>& emulator)
 {
-    tarne_host::ModuleLaunch launch;
+    tarne_host::ChildLaunch launch;
     launch.program = tarne_host::moduleNextToThisProgram();
     launch.arguments = arguments;
     launch.workingDirectory = dir.path();
     launch.emulator = emulator;
     std::string error;
-    ASSERT_TRUE(process.start(launch, error)) << error;
+    if (!process.start(launch, error)) {
+        return testing::AssertionFailure() << "cannot start the module: " << error;
+    }
+    return testing::AssertionSuccess();
 }
 
 RunEnd runModule(const std::string& line, const ScratchDir& dir, const std::vector<std::string>& emulator,
                  double timeoutSeconds)
 {
-    ModuleProcess process;
+    ChildProcess process;
     RunEnd end;
-    startModule(process, line, dir, emulator);
+    EXPECT_TRUE(startModule(process, line, dir, emulator));
     end.ended = process.wait(timeoutSeconds, end.exitCode);
     return end; // the process's destructor kills a module that did not end
 }
 
 RunEnd runModuleWithArguments(const std::vector<std::string>& arguments, const ScratchDir& dir)
 {
-    ModuleProcess process;
+    ChildProcess process;
     RunEnd end;
-    startModuleWithArguments(process, arguments, dir);
+    EXPECT_TRUE(startModuleWithArguments(process, arguments, dir));
     end.ended = process.wait(moduleTimeoutSeconds, end.exitCode);
     return end;
 }

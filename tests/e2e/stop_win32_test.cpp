@@ -16,8 +16,8 @@ namespace {
 TEST(Win32Stop, WindowMessagesNullIsIgnoredQuitEndsWithItsWparam)
 {
     ScratchDir dir;
-    tarne_host::ModuleProcess process;
-    ASSERT_NO_FATAL_FAILURE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
+    tarne_host::ChildProcess process;
+    ASSERT_TRUE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
     const HWND window = tarne_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
     ASSERT_NE(window, nullptr);
     // WM_NULL goes to the default window procedure; its wParam must not
@@ -45,10 +45,12 @@ TEST(Win32Stop, WindowMessagesNullIsIgnoredQuitEndsWithItsWparam)
 TEST(Win32Stop, ThreadQuitRightAfterStartEndsWithItsWparam)
 {
     ScratchDir dir;
-    tarne_host::ModuleProcess process;
-    ASSERT_NO_FATAL_FAILURE(startModule(process, marker + " CPU SSE T 30 F R.TXT", dir));
-    ASSERT_NE(tarne_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds), nullptr);
-    ASSERT_TRUE(tarne_host::postQuitToModuleThread(process.threadId(), 9));
+    tarne_host::ChildProcess process;
+    ASSERT_TRUE(startModule(process, marker + " CPU SSE T 30 F R.TXT", dir));
+    const HWND window = tarne_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
+    ASSERT_NE(window, nullptr);
+    // The window belongs to the module's main thread, the one that reads the queue.
+    ASSERT_TRUE(tarne_host::postQuitToModuleThread(GetWindowThreadProcessId(window, nullptr), 9));
     int exitCode = 0;
     ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode));
     EXPECT_EQ(exitCode, 9);
@@ -68,8 +70,8 @@ TEST(Win32Stop, ThreadQuitRightAfterStartEndsWithItsWparam)
 TEST(Win32Stop, EscapeDuringMeasureEndsTheRunWithItsFinalLine)
 {
     ScratchDir dir;
-    tarne_host::ModuleProcess process;
-    ASSERT_NO_FATAL_FAILURE(startModule(process, marker + " CPU SSE2 T 1000 F R.TXT", dir));
+    tarne_host::ChildProcess process;
+    ASSERT_TRUE(startModule(process, marker + " CPU SSE2 T 1000 F R.TXT", dir));
     ASSERT_TRUE(waitForHeader(dir.file("R.TXT"), moduleTimeoutSeconds));
     pauseSeconds(3.0); // calibration, then measuring
     // Held down over a step end, so that the step sees the changed state.

@@ -7,26 +7,36 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using nlohmann::json;
 
 namespace {
 
+// SIGINT to the tool's process group, as Ctrl-C on a terminal sends it.
+void interrupt(const tarne_host::ChildProcess& tool)
+{
+    kill(-static_cast<pid_t>(tool.processId()), SIGINT);
+}
+
 TEST(Interrupt, CtrlCKeepsTheFinishedRunsAndWritesTheFiles)
 {
     ScratchDir dir;
-    ToolProcess tool;
-    ASSERT_TRUE(tool.start({{"run", "-t", "ram", "-s", "sse", "-k", "4K..64K", "-T", "1", "-r", "1", "--json", "r.json",
+    tarne_host::ChildProcess tool;
+    std::string error;
+    ASSERT_TRUE(tool.start(toolLaunch({{"run", "-t", "ram", "-s", "sse", "-k", "4K..64K", "-T", "1", "-r", "1", "--json", "r.json",
                              "--csv", "r.csv", "--keep-reports", "reports"}},
-                           dir, dir.file("out.txt"), dir.file("err.txt")));
+                                      dir, dir.file("out.txt"), dir.file("err.txt")),
+                           error))
+        << error;
     // Two runs finished: the third is under way.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (readFile(dir.file("err.txt")).find("[2/5]") == std::string::npos) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << readFile(dir.file("err.txt"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    tool.interrupt();
+    interrupt(tool);
     int exitCode = 0;
     ASSERT_TRUE(tool.wait(toolTimeoutSeconds, exitCode));
     EXPECT_EQ(exitCode, 130);
@@ -62,17 +72,20 @@ TEST(Interrupt, AModuleEndedByCtrlCItselfCountsAsInterrupted)
 {
     ScratchDir dir;
     writeStandIn(dir, "K 8", "    trap 'exit 130' INT\n    sleep 300 &\n    wait");
-    ToolProcess tool;
-    ASSERT_TRUE(tool.start({{"run", "--module", "stand-in.sh", "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T", "1",
+    tarne_host::ChildProcess tool;
+    std::string error;
+    ASSERT_TRUE(tool.start(toolLaunch({{"run", "--module", "stand-in.sh", "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T", "1",
                              "-r", "1", "--json", "r.json"}},
-                           dir, dir.file("out.txt"), dir.file("err.txt")));
+                                      dir, dir.file("out.txt"), dir.file("err.txt")),
+                           error))
+        << error;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (readFile(dir.file("err.txt")).find("[1/2]") == std::string::npos) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << readFile(dir.file("err.txt"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the stand-in waits in its trap
-    tool.interrupt();
+    interrupt(tool);
     int exitCode = 0;
     ASSERT_TRUE(tool.wait(toolTimeoutSeconds, exitCode));
     EXPECT_EQ(exitCode, 130);

@@ -1,27 +1,12 @@
 #pragma once
-// POSIX: tarne_host as a child process whose output goes to files, with its
-// own environment and address-space limit, that a test can interrupt.
+// tarne_host as a child process of the host library's process layer.
 #include "tool_run.h"
 
-#include <sys/types.h>
+#include "host/child_process.h"
 
-// The tool's path and the arguments, and the argument vector execv takes,
-// which points into words.
-std::vector<std::string> toolCommand(const std::vector<std::string>& arguments);
-std::vector<char*> argvOf(std::vector<std::string>& words);
-
-class ToolProcess {
-public:
-    ToolProcess() = default;
-    ToolProcess(const ToolProcess&) = delete;
-    ToolProcess& operator=(const ToolProcess&) = delete;
-    ~ToolProcess(); // kills a tool that still runs
-
-    bool start(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath, const std::string& errPath);
-    // SIGINT to the tool's process group, as Ctrl-C on a terminal sends it.
-    void interrupt();
-    bool wait(double timeoutSeconds, int& exitCode);
-
-private:
-    pid_t pid_ = -1;
-};
+// tarne_host with these arguments in dir, its standard output and error
+// going to outPath and errPath, with the launch's environment; on POSIX in a
+// process group of its own, as a shell gives a command (Ctrl-C reaches the
+// tool and its module alike), and with the launch's address-space limit.
+tarne_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
+                                   const std::string& errPath);

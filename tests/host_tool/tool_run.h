@@ -19,17 +19,17 @@ std::string modulePath();
 struct ToolLaunch {
     ToolLaunch(std::vector<std::string> words) : arguments(std::move(words)) {}
 
-    std::vector<std::string> arguments; // after the program name
-    // POSIX only:
+    std::vector<std::string> arguments;   // after the program name
     std::vector<std::string> environment; // NAME=VALUE, set for the tool
-    long long addressSpaceBytes = 0;      // RLIMIT_AS for the tool and its modules, as `ulimit -v`
+    // POSIX only:
+    long long addressSpaceBytes = 0; // RLIMIT_AS for the tool and its modules, as `ulimit -v`
 };
 
 struct ToolResult {
-    bool ended = false; // false: killed at the timeout
+    bool ended = false; // false: killed at the timeout, or not started (err says why)
     int exitCode = -1;
-    std::string out; // standard output (POSIX only)
-    std::string err; // standard error (POSIX only)
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Long enough for a sweep of a few one-second runs under Wine on an

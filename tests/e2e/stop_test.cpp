@@ -1,5 +1,6 @@
-// Stopping a POSIX module from outside: SIGTERM stands in for WM_QUIT and
-// gives exit code 128 + 15.
+// Stopping a module from outside through the host library's stop request:
+// SIGTERM on POSIX (exit code 128 + 15), WM_QUIT to its main thread on
+// Windows (exit code the wParam). The run ends without its final line.
 #include "module_run.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,17 @@ using tarne_host::TestFamily;
 
 namespace {
 
-TEST(PosixStop, SigtermDuringMeasureEndsTheRunWithoutFinalLine)
+#ifdef _WIN32
+constexpr int stoppedExitCode = tarne_host::stoppedExitCodeWindows;
+#else
+constexpr int stoppedExitCode = 128 + 15;
+#endif
+
+TEST(Stop, RequestStopDuringMeasureEndsTheRunWithoutFinalLine)
 {
     ScratchDir dir;
-    tarne_host::ModuleProcess process;
-    ASSERT_NO_FATAL_FAILURE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
+    tarne_host::ChildProcess process;
+    ASSERT_TRUE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
     // The header appears when preparation ends; a RAM run starts measuring at
     // once, and its first step of about a second writes MB, RW, MB and RO.
     ASSERT_TRUE(waitForHeader(dir.file("R.TXT"), moduleTimeoutSeconds));
@@ -21,7 +28,7 @@ TEST(PosixStop, SigtermDuringMeasureEndsTheRunWithoutFinalLine)
     ASSERT_TRUE(process.requestStop());
     int exitCode = 0;
     ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode));
-    EXPECT_EQ(exitCode, 128 + 15);
+    EXPECT_EQ(exitCode, stoppedExitCode);
 
     // The lines written so far reach the file at exit; no AV line.
     const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);

@@ -1,0 +1,39 @@
+#include "tool_process.h"
+
+tarne_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
+                                   const std::string& errPath)
+{
+    tarne_host::ChildLaunch start;
+    start.program = toolPath();
+    start.arguments = launch.arguments;
+    start.workingDirectory = dir.path();
+    start.outputPath = outPath;
+    start.errorOutputPath = errPath;
+    start.environment = launch.environment;
+#ifndef _WIN32
+    start.ownProcessGroup = true;
+    if (launch.addressSpaceBytes > 0) {
+        // As `ulimit -v`, for the tool and every module it starts.
+        start.emulator = {"prlimit", "--as=" + std::to_string(launch.addressSpaceBytes)};
+    }
+#endif
+    return start;
+}
+
+ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeoutSeconds)
+{
+    ToolResult result;
+    const std::string outPath = dir.file("tool-stdout.txt");
+    const std::string errPath = dir.file("tool-stderr.txt");
+    tarne_host::ChildProcess process;
+    std::string error;
+    if (process.start(toolLaunch(launch, dir, outPath, errPath), error)) {
+        result.ended = process.wait(timeoutSeconds, result.exitCode);
+    } else {
+        result.err = "cannot start tarne_host: " + error;
+        return result;
+    }
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
