@@ -1,7 +1,6 @@
 #include "case_run.h"
 
 #include "report_reading.h"
-#include "stop_request.h"
 
 #include "common/contract_report.h"
 #include "common/contract_words.h"
@@ -92,7 +91,7 @@ tarne_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setup
 // Waits for the module's end, telling watch about its progress, and stops it
 // when the sweep is stopped or its deadline passes.
 RunEnd watchRun(tarne_host::ChildProcess& process, const RunSetup& setup, const std::string& reportPath,
-                const RunWatcher& watch, RunRecord& record)
+                const RunWatcher& watch, const StopCheck& stopRequested, RunRecord& record)
 {
     const Clock::time_point start = Clock::now();
     const double deadline = setup.seconds + setup.grace;
@@ -152,7 +151,8 @@ std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string
     return words;
 }
 
-RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch)
+RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch,
+                  const StopCheck& stopRequested)
 {
     RunRecord record;
     record.repetition = repetition;
@@ -166,7 +166,7 @@ RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, c
     tarne_host::ChildProcess process;
     std::string error;
     if (process.start(launch, error)) {
-        const RunEnd end = watchRun(process, setup, reportPath, watch, record);
+        const RunEnd end = watchRun(process, setup, reportPath, watch, stopRequested, record);
         judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
         keepReport(reportPath, setup);
     } else {

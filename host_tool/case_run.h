@@ -26,6 +26,10 @@ using RunWatcher = std::function<void(double elapsedSeconds, const std::string& 
 // The module's command line for a case, after the program name.
 std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds);
 
-RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch);
+// Asked while the module runs: true once the sweep has been asked to stop.
+using StopCheck = std::function<bool()>;
+
+RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch,
+                  const StopCheck& stopRequested);
 
 } // namespace host_tool

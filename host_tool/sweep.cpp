@@ -105,7 +105,8 @@ private:
             progress_.running(state_);
         };
         const double start = sinceStart();
-        RunRecord record = steps_.runCase(spec, repetition, runSetupFor(settings_, spec, repetition), watch);
+        RunRecord record = steps_.runCase(spec, repetition, runSetupFor(settings_, spec, repetition), watch,
+                                          steps_.stopRequested);
         record.startSeconds = start;
         runsOfCase_[index].push_back(record);
         if (record.outcome == Outcome::Interrupted) {

@@ -38,8 +38,9 @@ struct SweepResult {
 // whether the sweep has been asked to stop. Handed in, so that the sweep
 // itself starts no process and reads no global.
 struct SweepSteps {
-    std::function<RunRecord(const CaseSpec&, int repetition, const RunSetup&, const RunWatcher&)> runCase;
-    std::function<bool()> stopRequested;
+    std::function<RunRecord(const CaseSpec&, int repetition, const RunSetup&, const RunWatcher&, const StopCheck&)>
+        runCase;
+    StopCheck stopRequested;
 };
 
 SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,

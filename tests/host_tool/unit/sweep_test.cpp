@@ -34,7 +34,7 @@ struct FakeRuns {
     {
         host_tool::SweepSteps steps;
         steps.runCase = [this](const CaseSpec& spec, int repetition, const host_tool::RunSetup& setup,
-                               const host_tool::RunWatcher&) {
+                               const host_tool::RunWatcher&, const host_tool::StopCheck&) {
             ran.push_back(host_tool::caseName(spec) + " #" + std::to_string(repetition));
             keptReports.push_back(setup.keptReportPath);
             RunRecord record;
