@@ -26,7 +26,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets child_process_tests"
+  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -50,7 +50,7 @@ failures_of() { # label command...
 failing_tests() { # preset
   local dir="$tree/build/$1" program
   if [ "$1" = native ]; then
-    for program in unit_tests kernel_tests kernel_seam_tests child_process_tests; do
+    for program in unit_tests kernel_tests kernel_seam_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
   else
@@ -181,6 +181,14 @@ plant "the stop request sends no signal" native host/child_process_posix.cpp \
   '::kill(static_cast<pid_t>(processId_), SIGTERM) == 0' '::kill(static_cast<pid_t>(processId_), 0) == 0'
 plant "the command line joins its words with two blanks" native host/child_process_posix.cpp \
   'line += " " + argument;' 'line += "  " + argument;'
+
+# tarne_host's stages.
+plant "the CV over the population instead of the sample" native host_tool/aggregate.cpp \
+  'std::sqrt(squares / static_cast<double>(figures.size() - 1))' 'std::sqrt(squares / static_cast<double>(figures.size()))'
+plant "a CSV field's quotes not doubled" native host_tool/results_csv.cpp \
+  "if (c == '\"') {" 'if (false) {'
+plant "the reports folder not checked before the sweep" native host_tool/output_check.cpp \
+  'return checkReportsFolder(settings.reportsDirectory, error);' 'return true;'
 
 echo
 if [ "$missed" -ne 0 ]; then
