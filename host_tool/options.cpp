@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "version.h"
+
 namespace host_tool {
 
 namespace {
@@ -62,6 +64,7 @@ void declarePlot(CLI::App& plot, PlotOptions& options)
 
 void declareOptions(CLI::App& app, Options& options)
 {
+    app.set_version_flag("--version", versionText(), "Print the version and the commit it was built from");
     app.require_subcommand(1);
     options.runCommand = app.add_subcommand("run", "Run the module over a sweep of cases and show the results");
     options.compareCommand = app.add_subcommand("compare", "Compare the medians of two result files");

@@ -1,5 +1,7 @@
 #include "results_json.h"
 
+#include "version.h"
+
 #include <fstream>
 
 using json = nlohmann::ordered_json;
@@ -104,6 +106,8 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
         {"date", sweep.date},
         {"host", sweep.hostName},
         {"commandLine", toolCommandLine},
+        {"tarneHost", {{"version", versionNumber()},
+                       {"commit", commitId().empty() ? json(nullptr) : json(commitId())}}},
         {"module", moduleJson(sweep, settings)},
         {"caches", caches},
         {"pinnedCore", settings.core >= 0 ? json(settings.core) : json(nullptr)},

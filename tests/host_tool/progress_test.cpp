@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <string>
+
 namespace {
 
 TEST(Progress, OnATerminalOneLineIsRewrittenInPlace)
@@ -23,8 +27,19 @@ TEST(Progress, OnATerminalOneLineIsRewrittenInPlace)
     const std::string::size_type second = output.find("\r[2/2] RAM SSE 8K #1  ");
     ASSERT_NE(first, std::string::npos) << output;
     ASSERT_NE(second, std::string::npos) << output;
-    // Elapsed and planned seconds, and the time left for the sweep.
-    EXPECT_NE(output.find("\r[1/2] RAM SSE 4K #1  1/2 s  sweep left "), std::string::npos) << output;
+    // Elapsed and planned seconds, and the time left for the sweep. How
+    // often the line is redrawn within a run depends on the scheduler (a
+    // loaded machine may show one run only at 0 s), so the elapsed count is
+    // checked over the whole sweep: it must move past 0 somewhere.
+    const std::regex shown(R"(\r\[[12]/2\] RAM SSE [48]K #1  ([0-9]+)/2 s  sweep left [0-9]+:[0-9]{2})");
+    int lines = 0;
+    int mostElapsed = -1;
+    for (std::sregex_iterator it(output.begin(), output.end(), shown), end; it != end; ++it) {
+        ++lines;
+        mostElapsed = std::max(mostElapsed, std::stoi((*it)[1].str()));
+    }
+    EXPECT_GE(lines, 2) << output;
+    EXPECT_GE(mostElapsed, 1) << output;
     // Rewritten, not continued: no line end until the table.
     const std::string::size_type table = output.find("MF: MFLOP/s");
     ASSERT_NE(table, std::string::npos) << output;
