@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -202,14 +204,24 @@ std::vector<std::string> keysOf(const json& object)
     return keys;
 }
 
+// keys without the members named.
+std::vector<std::string> without(std::vector<std::string> keys, const std::vector<std::string>& added)
+{
+    for (const std::string& member : added) {
+        keys.erase(std::remove(keys.begin(), keys.end(), member), keys.end());
+    }
+    return keys;
+}
+
 // Version 1 keeps its shape: what the writer writes today has the members the
-// earlier file has, in the same places.
+// earlier file has, in the same places, and nothing more than the members
+// added since, which readers of the earlier file do not look for.
 TEST(Json, TheWriterStillWritesVersionOnesShape)
 {
     std::ifstream file(versionOneFile);
     const json earlier = json::parse(file);
     const json today = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(keysOf(today), keysOf(earlier));
+    EXPECT_EQ(without(keysOf(today), {"tarneHost"}), keysOf(earlier));
     EXPECT_EQ(keysOf(today["sweep"]), keysOf(earlier["sweep"]));
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
     EXPECT_EQ(keysOf(today["caches"][0]), keysOf(earlier["caches"][0]));
