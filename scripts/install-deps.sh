@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, only where missing and without prompts, the Debian packages that
-# building and running need ("run") or, by default, those and every package
-# the tests need besides ("all"). Run as root on Debian 12; does nothing when
+# building and running need ("run"), those and what making the packages needs
+# ("package") or, by default, all of them and every package the tests need
+# besides ("all"). Run as root on Debian 12; does nothing when
 # all packages are already present.
 set -euo pipefail
 
@@ -11,10 +12,14 @@ run_packages=(
   libcli11-dev nlohmann-json3-dev  # tarne_host: options and JSON (header-only, MinGW too)
   gnuplot-nox                      # tarne_host plot
 )
+# What making the packages needs besides ("package").
+package_packages=(
+  g++-mingw-w64-i686-posix         # win32 build (posix thread model, for GoogleTest)
+  dpkg-dev file                    # the Debian package's dependencies (dpkg-shlibdeps, as CPack runs it)
+)
 # What the tests need besides.
 test_packages=(
   g++-multilib                     # linux-i386 build
-  g++-mingw-w64-i686-posix         # win32 build (posix thread model, for GoogleTest)
   binutils-mingw-w64-i686          # objdump of the win32 module
   googletest                       # GoogleTest sources, built per preset
   wine wine32:i386 wine64          # runs the win32 build (wine64 brings the native wineserver)
@@ -24,12 +29,14 @@ test_packages=(
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)
+  lintian man-db                   # the package's and the manual pages' checks
 )
 
 case "${1:-all}" in
   run) packages=("${run_packages[@]}") ;;
-  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: install-deps.sh [run|all]" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -48,6 +48,22 @@ entry "tarne_host plot"
 build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"
 test -s "$scratch/two.png"
 
+# The packages, as README names the command, then checked as a person
+# meets them (the Windows zip under Wine only in the full Windows tier).
+in_readme 'scripts/package.sh'
+entry "the packages (scripts/package.sh)"
+scripts/package.sh
+python3 tests/packaging/check_packages.py build/packages
+version=$(sed -n 's/^project(tarne_mark VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+in_readme "apt install ./build/packages/tarne-mark_${version}_amd64.deb"
+entry "apt install of the package, simulated"
+apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" | grep -q "^Inst tarne-mark ($version "
+
+in_readme 'cmake --install build/release'
+entry "cmake --install, into a scratch prefix"
+cmake --install build/release --prefix "$scratch/usr" >/dev/null
+(cd "$scratch" && usr/bin/tarne_host run -t cpu -s sse -T 1 -r 1 | grep -qE '^CPU SSE .* ok$')
+
 # The bench: one round of one second per test and instruction set, one
 # mode under callgrind.
 in_readme '`bench/run.sh` builds the native preset'

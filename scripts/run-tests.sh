@@ -102,6 +102,10 @@ case $wine_status in
     tail -n 1 build/wine-boot.log
     echo "== win32 $tier_line"
     ctest --preset win32 "${tier[@]}"
+    if [ "$i386_mode" = native ]; then
+      step "the Windows zip under Wine, unpacked into a path with a space"
+      python3 tests/packaging/check_packages.py build/packages --under-wine
+    fi
     ;;
   3)
     cat build/wine-boot.log >&2

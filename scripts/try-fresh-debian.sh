@@ -1,30 +1,91 @@
 #!/usr/bin/env bash
-# Tries README's first command where a newcomer meets it: in a fresh Debian 12
-# root file system (mmdebstrap, minbase) that holds git and nothing else, as
-# root, in a clone of this repository's HEAD. Prints the command's output and
-# its wall time. Not part of the test command: it downloads a whole system.
-# Usage: scripts/try-fresh-debian.sh [WORK_DIR]   (run as root)
+# Tries what a newcomer meets on a fresh Debian 12 root file system
+# (mmdebstrap, minbase) that holds git and nothing else, as root; each step in
+# a fresh root of its own, with its wall time:
+#   first    README's first command, in a clone of this repository's HEAD
+#   tests    README's test command (scripts/run-tests.sh), in such a clone
+#   package  apt install of build/packages' .deb (scripts/package.sh makes it),
+#            a sweep with tarne_host from PATH, then apt remove, after which
+#            none of the package's files may be left
+# Not part of the test command: it downloads whole systems.
+# Usage: scripts/try-fresh-debian.sh [first|tests|package]... (default: first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-work=${1:-$(mktemp -d /var/tmp/fresh-debian.XXXXXX)}
-root=$work/root
-mkdir -p "$work"
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(first)
 
 command -v mmdebstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq mmdebstrap >/dev/null; }
 
-first=$(grep -m1 '^    scripts/install-deps.sh run && ' README.md | sed 's/^    //')
-[ -n "$first" ] || { echo "try-fresh-debian: README's first command not found" >&2; exit 1; }
+root=
+mounted=()
+release_root() {
+  local m
+  for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
+  mounted=()
+}
+trap release_root EXIT
 
-start=$(date +%s)
-mmdebstrap --quiet --variant=minbase --include=git,ca-certificates bookworm "$root" http://deb.debian.org/debian
-echo "== fresh root made in $(( $(date +%s) - start )) s"
-git clone --quiet --no-local "$repo" "$root/root/tarne"
+# A fresh root in $root, with proc, sys and dev for what runs in it.
+fresh_root() {
+  release_root
+  root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)/root
+  local start=$SECONDS
+  mmdebstrap --quiet --variant=minbase --include=git,ca-certificates bookworm "$root" http://deb.debian.org/debian
+  echo "== fresh root made in $((SECONDS - start)) s: $root"
+  mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+  mount --rbind /sys "$root/sys" && mounted+=("$root/sys")
+  mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
 
-mount -t proc proc "$root/proc"
-trap 'umount "$root/proc" 2>/dev/null || true' EXIT
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-echo "== README's first command: $first"
-start=$(date +%s)
-chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -c "cd /root/tarne && $first"
-echo "== README's first command ended with exit 0 after $(( $(date +%s) - start )) s"
+in_root() { # command
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -c "$1"
+}
+
+timed() { # what command
+  local what=$1 start=$SECONDS
+  echo "== $what: $2"
+  in_root "$2"
+  echo "== $what ended with exit 0 after $((SECONDS - start)) s"
+}
+
+readme_command() { # pattern
+  local found
+  found=$(grep -m1 "^    $1" README.md | sed 's/^    //')
+  [ -n "$found" ] || { echo "try-fresh-debian: README holds no command like: $1" >&2; exit 1; }
+  echo "$found"
+}
+
+for step in "${steps[@]}"; do
+  case $step in
+    first)
+      fresh_root
+      git clone --quiet --no-local "$repo" "$root/root/tarne"
+      timed "README's first command" "cd /root/tarne && $(readme_command 'scripts/install-deps.sh run && ')"
+      ;;
+    tests)
+      fresh_root
+      git clone --quiet --no-local "$repo" "$root/root/tarne"
+      timed "README's test command" "cd /root/tarne && $(readme_command 'scripts/run-tests.sh')"
+      ;;
+    package)
+      deb=$(ls build/packages/tarne-mark_*_amd64.deb)
+      fresh_root
+      cp "$deb" "$root/root/"
+      name=$(basename "$deb")
+      timed "apt install of the package" "apt-get update -qq && apt-get install -y -qq ./root/$name >/dev/null"
+      in_root "dpkg -L tarne-mark" >"$root/../files"
+      timed "a sweep from PATH" "cd /tmp && tarne_host --version && tarne_host run -t ram -s sse2 -k 4K,1M -T 1 -r 1"
+      timed "apt remove" "apt-get remove -y -qq tarne-mark >/dev/null"
+      left=0
+      while read -r path; do
+        if [ -f "$root$path" ] || [ -L "$root$path" ]; then echo "left behind: $path" >&2; left=1; fi
+        if [ -d "$root$path" ] && [[ $path == *tarne* ]]; then echo "left behind: $path/" >&2; left=1; fi
+      done <"$root/../files"
+      [ "$left" -eq 0 ]
+      echo "== apt remove left none of the package's $(wc -l <"$root/../files") paths behind"
+      ;;
+    *) echo "usage: try-fresh-debian.sh [first|tests|package]..." >&2; exit 2 ;;
+  esac
+done

@@ -1,0 +1,86 @@
+# bash completion for tarne_host: subcommands, their options, the values of
+# -t, -s and -k (also after a comma), and file names where a file is asked for.
+
+_tarne_host_values()
+{
+    # Completes the last element of a comma-separated list.
+    local cur=$1 values=$2 prefix=
+    if [[ $cur == *,* ]]; then
+        prefix=${cur%,*},
+        cur=${cur##*,}
+    fi
+    local value
+    COMPREPLY=()
+    for value in $(compgen -W "$values" -- "$cur"); do
+        COMPREPLY+=("$prefix$value")
+    done
+    compopt -o nospace 2>/dev/null
+}
+
+_tarne_host()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local command= i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            run | compare | plot)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $command in
+        "")
+            COMPREPLY=($(compgen -W "run compare plot --version --help" -- "$cur"))
+            return
+            ;;
+        run)
+            case $prev in
+                -t | --tests) _tarne_host_values "$cur" "cpu cache ram all"; return ;;
+                -s | --sets) _tarne_host_values "$cur" "sse sse2 3dnow all"; return ;;
+                -k | --sizes) _tarne_host_values "$cur" "4K 64K 1M 4M 16M 256M 1G 4K..4M all"; return ;;
+                --json | --csv | --plot | --module)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
+                --keep-reports)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -d -- "$cur"))
+                    return
+                    ;;
+                -T | --seconds | -r | --repetitions | --marker | --core | --grace) return ;;
+            esac
+            COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --module --marker --core
+                                     --grace --json --csv --plot --keep-reports --help" -- "$cur"))
+            ;;
+        compare)
+            case $prev in
+                --threshold) return ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--threshold --help" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+            fi
+            ;;
+        plot)
+            case $prev in
+                -o | --output)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--output --help" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+            fi
+            ;;
+    esac
+}
+complete -F _tarne_host tarne_host

@@ -1,0 +1,166 @@
+"""The packages scripts/package.sh made, as a person meets them: the Debian
+package's control fields and files, its programs run from the unpacked tree
+(tarne_host finding the installed module), lintian, the manual pages it
+carries; the zip's listing and text files. With --under-wine, only this: the
+zip unpacked into a folder whose path has a space, and a one-case sweep of
+its tarne_host.exe under Wine.
+
+usage: check_packages.py PACKAGES_FOLDER [--under-wine]
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+FOLDER = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+UNDER_WINE = "--under-wine" in sys.argv[2:]
+
+
+def project_version():
+    text = open(os.path.join(SOURCE, "CMakeLists.txt")).read()
+    return re.search(r"project\(tarne_mark VERSION ([0-9.]+)", text).group(1)
+
+
+VERSION = project_version()
+DEB = os.path.join(FOLDER, f"tarne-mark_{VERSION}_amd64.deb")
+ZIP = os.path.join(FOLDER, f"tarne_mark-{VERSION}-win32.zip")
+ONE_CASE = ["run", "-t", "cpu", "-s", "sse", "-T", "1", "-r", "1", "--json", "r.json"]
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, text=True, **options)
+
+
+def read_json(path):
+    with open(path) as file:
+        return json.load(file)
+
+
+def check_one_case_sweep(test, done, folder, module):
+    """A sweep of ONE_CASE ran in folder with the module whose path ends so,
+    and succeeded."""
+    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+    results = read_json(os.path.join(folder, "r.json"))
+    test.assertTrue(results["module"]["path"].lower().endswith(module.lower()), results["module"]["path"])
+    test.assertEqual(results["tarneHost"]["version"], VERSION)
+    [case] = results["cases"]
+    test.assertEqual((case["test"], case["set"]), ("CPU", "SSE"))
+    [one] = case["runs"]
+    test.assertEqual(one["outcome"], "ok", one)
+    test.assertGreater(one["final"], 0)
+    test.assertRegex(done.stdout, r"(?m)^CPU SSE +MFLOP/s +1/1 .* ok$")
+
+
+@unittest.skipIf(UNDER_WINE, "the Windows part only")
+class DebianPackage(unittest.TestCase):
+    FILES = [
+        "./usr/", "./usr/bin/", "./usr/bin/tarne_host", "./usr/bin/tarne_mark",
+        "./usr/share/", "./usr/share/bash-completion/", "./usr/share/bash-completion/completions/",
+        "./usr/share/bash-completion/completions/tarne_host",
+        "./usr/share/doc/", "./usr/share/doc/tarne-mark/", "./usr/share/doc/tarne-mark/README.md",
+        "./usr/share/doc/tarne-mark/changelog.gz", "./usr/share/doc/tarne-mark/copyright",
+        "./usr/share/man/", "./usr/share/man/man1/", "./usr/share/man/man1/tarne_host.1.gz",
+        "./usr/share/man/man1/tarne_mark.1.gz",
+    ]
+
+    def test_control_fields(self):
+        fields = {}
+        for name in ("Package", "Version", "Architecture", "Maintainer", "Section", "Priority", "Depends",
+                     "Recommends", "Description"):
+            fields[name] = run(["dpkg-deb", "-f", DEB, name], check=True).stdout.strip()
+        self.assertEqual(fields["Package"], "tarne-mark")
+        self.assertEqual(fields["Version"], VERSION)
+        self.assertEqual(fields["Architecture"], "amd64")
+        self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
+        self.assertEqual(fields["Section"], "utils")
+        self.assertEqual(fields["Recommends"], "gnuplot-nox")
+        # Computed from the programs: the C and C++ runtimes, with versions.
+        for library in ("libc6", "libstdc++6", "libgcc-s1"):
+            self.assertRegex(fields["Depends"], re.escape(library) + r" \(>= [0-9.]+\)")
+        summary, _, extended = fields["Description"].partition("\n")
+        self.assertTrue(summary and len(summary) < 80, summary)
+        self.assertGreater(len(extended.split("\n")), 2)
+
+    def test_contents_and_their_modes(self):
+        listing = run(["dpkg-deb", "-c", DEB], check=True).stdout.strip().split("\n")
+        entries = {line.split()[-1]: line.split()[0] for line in listing}
+        self.assertEqual(sorted(entries), sorted(self.FILES))
+        for path, mode in entries.items():
+            with self.subTest(path=path):
+                expected = "drwxr-xr-x" if path.endswith("/") else (
+                    "-rwxr-xr-x" if "/bin/" in path else "-rw-r--r--")
+                self.assertEqual(mode, expected)
+        for line in listing:
+            self.assertIn(" root/root ", line)
+
+    def test_installed_tarne_host_runs_the_installed_module(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as work:
+            run(["dpkg-deb", "-x", DEB, root], check=True)
+            host = os.path.join(root, "usr", "bin", "tarne_host")
+            version = run([host, "--version"])
+            self.assertEqual(version.returncode, 0, version.stderr)
+            self.assertRegex(version.stdout, r"^tarne_host " + re.escape(VERSION) + r" \(commit [0-9a-f]{12}")
+            done = run([host, *ONE_CASE], cwd=work)
+            check_one_case_sweep(self, done, work, os.path.join(root, "usr", "bin", "tarne_mark"))
+            # The packaged programs are stripped.
+            for program in ("tarne_host", "tarne_mark"):
+                symbols = run(["nm", os.path.join(root, "usr", "bin", program)])
+                self.assertIn("no symbols", symbols.stderr)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        done = run(["lintian", "--allow-root", "--fail-on", "error,warning", DEB])
+        print(done.stdout, end="")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m)^[EW]: ")
+
+    def test_packaged_manual_pages_render_without_warnings(self):
+        with tempfile.TemporaryDirectory() as root:
+            run(["dpkg-deb", "-x", DEB, root], check=True)
+            for page in ("tarne_host.1.gz", "tarne_mark.1.gz"):
+                with self.subTest(page=page):
+                    done = run(["man", "--warnings", "-l", os.path.join(root, "usr/share/man/man1", page)],
+                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertIn(VERSION, done.stdout)
+
+
+@unittest.skipIf(UNDER_WINE, "the Windows part only")
+class WindowsZip(unittest.TestCase):
+    def test_listing_and_text_files(self):
+        top = f"tarne_mark-{VERSION}-win32/"
+        with zipfile.ZipFile(ZIP) as archive:
+            names = sorted(archive.namelist())
+            self.assertEqual(names, sorted(top + name for name in
+                                           ("LICENSE.txt", "README.txt", "tarne_host.exe", "tarne_mark.exe")))
+            for program in ("tarne_host.exe", "tarne_mark.exe"):
+                self.assertEqual(archive.read(top + program)[:2], b"MZ")
+            for text, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+                with self.subTest(text=text):
+                    data = archive.read(top + text)
+                    # CR LF everywhere, and otherwise the project's file as it is.
+                    self.assertNotRegex(data, rb"(?<!\r)\n")
+                    with open(os.path.join(SOURCE, source), "rb") as file:
+                        original = file.read()
+                    self.assertEqual(data.replace(b"\r\n", b"\n"), original)
+
+
+@unittest.skipUnless(UNDER_WINE, "needs Wine: the test command runs it in the full Windows tier")
+class WindowsZipUnderWine(unittest.TestCase):
+    def test_unpacked_into_a_path_with_a_space_the_host_finds_its_module(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "Program Files", f"tarne_mark-{VERSION}-win32")
+            with zipfile.ZipFile(ZIP) as archive:
+                archive.extractall(os.path.join(scratch, "Program Files"))
+            done = run([os.path.join(SOURCE, "scripts", "wine-run.sh"), os.path.join(folder, "tarne_host.exe"),
+                        *ONE_CASE], cwd=scratch)
+            # Found beside tarne_host.exe, in the folder with the space.
+            check_one_case_sweep(self, done, scratch, f"\\Program Files\\tarne_mark-{VERSION}-win32\\tarne_mark.exe")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
