@@ -26,7 +26,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests"
+  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests tarne_host_program man_pages"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -53,6 +53,7 @@ failing_tests() { # preset
     for program in unit_tests kernel_tests kernel_seam_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
+    failures_of "manual pages and completion" ctest --test-dir "$dir" -R '^(manual_pages|bash_completion)$'
   else
     for program in kernel_tests kernel_seam_tests; do
       failures_of "$program (athlon)" env TARNE_REQUIRE_3DNOW=1 "$qemu" -cpu athlon "$dir/$program" \
@@ -189,6 +190,14 @@ plant "a CSV field's quotes not doubled" native host_tool/results_csv.cpp \
   "if (c == '\"') {" 'if (false) {'
 plant "the reports folder not checked before the sweep" native host_tool/output_check.cpp \
   'return checkReportsFolder(settings.reportsDirectory, error);' 'return true;'
+
+# What the installed layout brings besides the programs.
+plant "the manual page misses an option of tarne_host run" native man/tarne_host.1.in \
+  '.BI \-\-grace " seconds"' '.BI \-\-slack " seconds"'
+plant "the completion misses an option of tarne_host run" native completions/tarne_host.bash \
+  '--marker --core' '--marker'
+plant "the manual page of the module without the version" native man/tarne_mark.1.in \
+  '"tarne_mark @PROJECT_VERSION@"' '"tarne_mark"'
 
 echo
 if [ "$missed" -ne 0 ]; then

@@ -20,6 +20,11 @@ def render(page):
     return done
 
 
+def version():
+    text = subprocess.run([TOOL, "--version"], capture_output=True, text=True, check=True).stdout
+    return re.match(r"tarne_host (\S+) ", text).group(1)
+
+
 def help_options(*command):
     text = subprocess.run([TOOL, *command, "--help"], capture_output=True, text=True, check=True).stdout
     return set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", text))
@@ -37,8 +42,10 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(done.stderr, "")
                 for section in sections:
                     self.assertRegex(done.stdout, re.compile("^" + section + "$", re.M))
-                # Nothing left unfilled by the build.
+                # Nothing left unfilled by the build, and the version of the
+                # program beside the page in the footer.
                 self.assertNotIn("@", done.stdout)
+                self.assertRegex(done.stdout.rstrip().split("\n")[-1], r"^tarne_mark " + re.escape(version()) + " ")
 
     def test_tarne_host_page_names_every_option_of_the_help(self):
         text = render("tarne_host.1.gz").stdout
