@@ -50,10 +50,13 @@ _tarne_host()
                     COMPREPLY=($(compgen -d -- "$cur"))
                     return
                     ;;
-                -T | --seconds | -r | --repetitions | --marker | --core | --grace) return ;;
+                -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --grace)
+                    return
+                    ;;
             esac
-            COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --module --marker --core
-                                     --grace --json --csv --plot --keep-reports --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
+                                     --warmup --module --marker --core --grace --json --csv --plot --keep-reports
+                                     --help" -- "$cur"))
             ;;
         compare)
             case $prev in

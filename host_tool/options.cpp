@@ -29,6 +29,16 @@ void declareRun(CLI::App& run, RunSettings& options)
     run.add_option("-r,--repetitions", options.repetitions, "Runs per case, taken round-robin over the cases")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
+    run.add_option("--until-cv", options.untilCv,
+                   "After the repetitions, give the cases whose CV is above this many per cent further rounds, "
+                   "until they meet it or reach --max-repetitions")
+        ->check(CLI::Range(0.01, 100.0));
+    run.add_option("--max-repetitions", options.maxRepetitions, "Runs per case at most, with --until-cv")
+        ->check(CLI::Range(3, 1000))
+        ->capture_default_str();
+    run.add_option("--warmup", options.warmup, "Rounds over every case run first and not recorded")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     run.add_option("--module", options.modulePath, "The module to run (default: tarne_mark beside tarne_host)");
     run.add_option("--marker", options.marker, "The module's marker word (default: the one this build was "
                                                "configured with)");

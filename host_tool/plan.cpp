@@ -61,6 +61,15 @@ bool chosenSets(const RunSettings& settings, const SetProbe& acceptedSets, std::
 bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vector<CaseSpec>& cases,
              std::string& error)
 {
+    if (settings.untilCv > 0 && settings.repetitions < 3) {
+        error = "--until-cv needs at least 3 repetitions first (-r 3): a CV of fewer runs says little";
+        return false;
+    }
+    if (settings.untilCv > 0 && settings.maxRepetitions < settings.repetitions) {
+        error = "--max-repetitions " + std::to_string(settings.maxRepetitions) + " is below the "
+                + std::to_string(settings.repetitions) + " repetitions asked for";
+        return false;
+    }
     SizeRequest sizes;
     std::vector<InstructionSet> sets;
     cases.clear();

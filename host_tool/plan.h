@@ -16,7 +16,8 @@ namespace host_tool {
 using SetProbe = std::function<bool(std::vector<InstructionSet>& accepted, std::string& error)>;
 
 // False with a message for a size word that names no size, a test left
-// without a size, a size no chosen test has, or a module that accepts no set.
+// without a size, a size no chosen test has, a module that accepts no set, or
+// --until-cv with fewer than three repetitions or a maximum below them.
 bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vector<CaseSpec>& cases,
              std::string& error);
 

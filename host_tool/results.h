@@ -3,6 +3,7 @@
 // report, and each case's aggregates.
 #include "cases.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct CaseResult {
     CaseSpec spec;
     std::vector<RunRecord> runs;
     Aggregate aggregate;
+    // With --until-cv: whether the case's CV came to the target.
+    std::optional<bool> converged;
 };
 
 bool isFailure(Outcome outcome);

@@ -68,11 +68,27 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
         std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5d  ", caseName(result.spec).c_str(),
                       unitName(result.spec.test), runs.c_str(), figure(any, aggregate.median).c_str(),
                       figure(any, aggregate.min).c_str(), figure(any, aggregate.max).c_str(), cv, aggregate.errCount);
-        table += line + statusOf(result) + "\n";
+        std::string status = statusOf(result);
+        if (result.converged == false) {
+            status += "; CV above the target";
+        }
+        table += line + status + "\n";
     }
     std::snprintf(line, sizeof line, "\n%d of %d runs in %.1f s; host time between runs: mean %.1f ms, max %.1f ms\n",
                   sweep.finishedRuns, sweep.plannedRuns, sweep.wallSeconds, sweep.overhead.meanMs, sweep.overhead.maxMs);
     table += line;
+    if (settings.untilCv > 0) {
+        int met = 0;
+        for (const CaseResult& result : sweep.cases) {
+            met += result.converged == true ? 1 : 0;
+        }
+        std::snprintf(line, sizeof line, "CV target %.2g %%: met by %d of %zu cases within %d runs each\n",
+                      settings.untilCv, met, sweep.cases.size(), settings.maxRepetitions);
+        table += line;
+    }
+    if (sweep.warmupRuns > 0) {
+        table += std::to_string(settings.warmup) + " warm-up round(s) ran first, not recorded.\n";
+    }
     if (sweep.interrupted) {
         table += "Stopped before the sweep's end: the table holds the runs finished until then.\n";
     }

@@ -13,6 +13,12 @@ struct RunSettings {
     std::vector<std::string> sizes{"all"};
     int seconds = 5;
     int repetitions = 3;
+    // Repetitions until the spread is known: after the rounds above, cases
+    // whose CV (in per cent) is above untilCv get further rounds, up to
+    // maxRepetitions runs; 0: no target.
+    double untilCv = 0;
+    int maxRepetitions = 10;
+    int warmup = 0; // rounds run first and not recorded
     std::string modulePath; // empty until completed: the module beside tarne_host
     std::string marker;     // empty until completed: the word this build was configured with
     int core = -1;          // -1: not pinned

@@ -55,19 +55,42 @@ public:
         sweep_.hostName = hostName();
         sweep_.caches = cacheLevels(settings.core);
         sweep_.plannedRuns = static_cast<int>(cases.size()) * settings.repetitions;
-        state_.runCount = sweep_.plannedRuns;
+        sweep_.warmupRuns = static_cast<int>(cases.size()) * settings.warmup;
+        state_.runCount = sweep_.warmupRuns + sweep_.plannedRuns;
         state_.plannedSeconds = settings.seconds;
     }
 
-    // Every case once per repetition, until the end or a stop.
+    // The warm-up rounds, every case once per repetition, and with --until-cv
+    // further rounds of the cases still above the target; until the end or a
+    // stop.
     void runAll()
     {
+        std::vector<size_t> everyCase(cases_.size());
+        for (size_t index = 0; index < cases_.size(); ++index) {
+            everyCase[index] = index;
+        }
+        for (int round = 1; round <= settings_.warmup; ++round) {
+            if (!runRound(everyCase, round, false)) {
+                return;
+            }
+        }
         for (int repetition = 1; repetition <= settings_.repetitions; ++repetition) {
-            for (size_t index = 0; index < cases_.size(); ++index) {
-                if (steps_.stopRequested() || !runOne(index, repetition)) {
-                    sweep_.interrupted = true;
-                    return;
-                }
+            if (!runRound(everyCase, repetition, true)) {
+                return;
+            }
+        }
+        if (settings_.untilCv <= 0) {
+            return;
+        }
+        for (int repetition = settings_.repetitions + 1; repetition <= settings_.maxRepetitions; ++repetition) {
+            const std::vector<size_t> noisy = casesAboveTarget();
+            if (noisy.empty()) {
+                return;
+            }
+            sweep_.plannedRuns += static_cast<int>(noisy.size());
+            state_.runCount += static_cast<int>(noisy.size());
+            if (!runRound(noisy, repetition, true)) {
+                return;
             }
         }
     }
@@ -83,6 +106,9 @@ public:
                 result.spec = cases_[index];
                 result.runs = runsOfCase_[index];
                 result.aggregate = aggregateRuns(result.runs);
+                if (settings_.untilCv > 0) {
+                    result.converged = !caseFailed(result.runs) && meetsTarget(result.aggregate);
+                }
                 sweep_.cases.push_back(result);
             }
         }
@@ -90,12 +116,50 @@ public:
     }
 
 private:
-    // False when the run was stopped with the sweep.
-    bool runOne(size_t index, int repetition)
+    // One run of each of these cases, round-robin; false when the sweep was
+    // stopped.
+    bool runRound(const std::vector<size_t>& indexes, int repetition, bool recorded)
+    {
+        for (size_t index : indexes) {
+            if (steps_.stopRequested() || !runOne(index, repetition, recorded)) {
+                sweep_.interrupted = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool meetsTarget(const Aggregate& aggregate) const
+    {
+        return aggregate.hasCv && aggregate.cv * 100.0 <= settings_.untilCv;
+    }
+
+    // The cases whose spread is still above the target; a case with a failed
+    // run has its result and gets no more rounds.
+    std::vector<size_t> casesAboveTarget() const
+    {
+        std::vector<size_t> noisy;
+        for (size_t index = 0; index < cases_.size(); ++index) {
+            const std::vector<RunRecord>& runs = runsOfCase_[index];
+            if (!caseFailed(runs) && !meetsTarget(aggregateRuns(runs))) {
+                noisy.push_back(index);
+            }
+        }
+        return noisy;
+    }
+
+    static bool caseFailed(const std::vector<RunRecord>& runs)
+    {
+        return std::any_of(runs.begin(), runs.end(), [](const RunRecord& run) { return isFailure(run.outcome); });
+    }
+
+    // False when the run was stopped with the sweep. A warm-up run (not
+    // recorded) leaves neither a record nor a kept report.
+    bool runOne(size_t index, int repetition, bool recorded)
     {
         const CaseSpec& spec = cases_[index];
         ++state_.runNumber;
-        state_.caseName = caseName(spec);
+        state_.caseName = caseName(spec) + (recorded ? "" : " warm-up");
         state_.repetition = repetition;
         const double extra = extraSecondsPerRun(finished_, settings_.seconds);
         auto watch = [&](double elapsed, const std::string& latest) {
@@ -105,9 +169,20 @@ private:
             progress_.running(state_);
         };
         const double start = sinceStart();
-        RunRecord record = steps_.runCase(spec, repetition, runSetupFor(settings_, spec, repetition), watch,
-                                          steps_.stopRequested);
+        RunSetup setup = runSetupFor(settings_, spec, repetition);
+        if (!recorded) {
+            setup.keptReportPath.clear();
+        }
+        RunRecord record = steps_.runCase(spec, repetition, setup, watch, steps_.stopRequested);
         record.startSeconds = start;
+        if (!recorded) {
+            if (record.outcome == Outcome::Interrupted) {
+                return false;
+            }
+            state_.secondsLeft = secondsAfterThisRun(extra);
+            progress_.finished(state_, record);
+            return true;
+        }
         runsOfCase_[index].push_back(record);
         if (record.outcome == Outcome::Interrupted) {
             return false;
@@ -121,7 +196,7 @@ private:
 
     double secondsAfterThisRun(double extraPerRun) const
     {
-        return (sweep_.plannedRuns - state_.runNumber) * (settings_.seconds + extraPerRun);
+        return (state_.runCount - state_.runNumber) * (settings_.seconds + extraPerRun);
     }
 
     double sinceStart() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }

@@ -27,7 +27,8 @@ struct SweepResult {
     std::string hostName;
     std::vector<CacheLevel> caches;
     std::vector<CaseResult> cases; // the cases with at least one run, in plan order
-    int plannedRuns = 0;
+    int plannedRuns = 0;  // recorded runs, with the rounds --until-cv added
+    int warmupRuns = 0;   // planned warm-up runs, not recorded
     int finishedRuns = 0; // runs that ended by themselves or were stopped as hung
     bool interrupted = false;
     double wallSeconds = 0;

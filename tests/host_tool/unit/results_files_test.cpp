@@ -221,11 +221,12 @@ TEST(Json, TheWriterStillWritesVersionOnesShape)
     std::ifstream file(versionOneFile);
     const json earlier = json::parse(file);
     const json today = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(without(keysOf(today), {"tarneHost"}), keysOf(earlier));
-    EXPECT_EQ(keysOf(today["sweep"]), keysOf(earlier["sweep"]));
+    EXPECT_EQ(without(keysOf(today), {"tarneHost", "warmupRounds", "untilCvPercent", "maxRepetitions"}),
+              keysOf(earlier));
+    EXPECT_EQ(without(keysOf(today["sweep"]), {"warmupRuns"}), keysOf(earlier["sweep"]));
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
     EXPECT_EQ(keysOf(today["caches"][0]), keysOf(earlier["caches"][0]));
-    EXPECT_EQ(keysOf(today["cases"][0]), keysOf(earlier["cases"][0]));
+    EXPECT_EQ(without(keysOf(today["cases"][0]), {"converged"}), keysOf(earlier["cases"][0]));
     EXPECT_EQ(keysOf(today["cases"][0]["aggregate"]), keysOf(earlier["cases"][0]["aggregate"]));
     EXPECT_EQ(keysOf(today["cases"][0]["runs"][0]), keysOf(earlier["cases"][0]["runs"][0]));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ const std::vector<CaseSpec> threeCases = {
 struct FakeRuns {
     int interruptedRun = 0;
     int stopBeforeRun = 0;
+    // The final figure of a run; by default 100 times its place in run order.
+    std::function<long long(const CaseSpec&, int repetition)> figureOf;
     std::vector<std::string> ran; // "RAM SSE 4K #2"
     std::vector<std::string> keptReports;
 
@@ -43,7 +46,7 @@ struct FakeRuns {
             const bool interrupted = static_cast<int>(ran.size()) == interruptedRun;
             record.outcome = interrupted ? Outcome::Interrupted : Outcome::Ok;
             record.hasFinal = !interrupted;
-            record.finalFigure = 100 * static_cast<long long>(ran.size());
+            record.finalFigure = figureOf ? figureOf(spec, repetition) : 100 * static_cast<long long>(ran.size());
             return record;
         };
         steps.stopRequested = [this] { return stopBeforeRun > 0 && static_cast<int>(ran.size()) + 1 >= stopBeforeRun; };
@@ -119,6 +122,62 @@ TEST(Sweep, CasesCarryTheirRunsAggregatesAndKeptReports)
     EXPECT_EQ(ram4K.aggregate.median, 350);
     EXPECT_LE(ram4K.runs[0].startSeconds, ram4K.runs[1].startSeconds);
     EXPECT_EQ(runs.keptReports[4], "kept/RAM_SSE_4K_r2.txt");
+}
+
+// --until-cv 10: after three rounds only the cases above 10 % get further
+// rounds, round-robin among themselves, each until it meets the target or has
+// --max-repetitions runs. Warm-up rounds come first and leave no record.
+TEST(Sweep, RoundsUntilTheSpreadMeetsTheTarget)
+{
+    host_tool::RunSettings settings;
+    settings.repetitions = 3;
+    settings.untilCv = 10;
+    settings.maxRepetitions = 10;
+    settings.warmup = 1;
+    settings.reportsDirectory = "kept";
+    FakeRuns runs;
+    // CPU SSE alternates 100 and 150 (CV about 22 % for ever); RAM SSE 4K is
+    // steady; RAM SSE 8K reads 130 once among 100s, which a CV of 10 % takes
+    // nine runs to absorb (after 8 runs 10.2 %, after 9 9.7 %).
+    runs.figureOf = [](const CaseSpec& spec, int repetition) -> long long {
+        if (spec.test == host_tool::Test::Cpu) {
+            return repetition % 2 == 0 ? 150 : 100;
+        }
+        return spec.sizeKb == 8 && repetition == 2 ? 130 : 100;
+    };
+    host_tool::Progress progress(std::tmpfile());
+    const host_tool::SweepResult sweep = host_tool::runSweep(threeCases, settings, runs.steps(), progress);
+
+    std::vector<std::string> expected = {"CPU SSE #1", "RAM SSE 4K #1", "RAM SSE 8K #1"}; // the warm-up round
+    for (int repetition = 1; repetition <= 3; ++repetition) {
+        for (const char* name : {"CPU SSE", "RAM SSE 4K", "RAM SSE 8K"}) {
+            expected.push_back(std::string(name) + " #" + std::to_string(repetition));
+        }
+    }
+    for (int repetition = 4; repetition <= 10; ++repetition) {
+        expected.push_back("CPU SSE #" + std::to_string(repetition));
+        if (repetition <= 9) {
+            expected.push_back("RAM SSE 8K #" + std::to_string(repetition));
+        }
+    }
+    EXPECT_EQ(runs.ran, expected);
+    // Warm-up runs keep no report.
+    EXPECT_EQ(runs.keptReports[0], "");
+    EXPECT_EQ(runs.keptReports[3], "kept/CPU_SSE_r1.txt");
+
+    ASSERT_EQ(sweep.cases.size(), 3u);
+    const size_t runsPerCase[] = {10, 3, 9};
+    const bool converged[] = {false, true, true};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(host_tool::caseName(sweep.cases[i].spec));
+        EXPECT_EQ(sweep.cases[i].runs.size(), runsPerCase[i]);
+        EXPECT_EQ(sweep.cases[i].converged, std::optional<bool>(converged[i]));
+    }
+    EXPECT_NEAR(sweep.cases[2].aggregate.cv, 0.0968, 0.0005);
+    EXPECT_EQ(sweep.plannedRuns, 22);
+    EXPECT_EQ(sweep.finishedRuns, 22);
+    EXPECT_EQ(sweep.warmupRuns, 3);
+    EXPECT_FALSE(sweep.interrupted);
 }
 
 TEST(Sweep, AFailedRunFailsTheSweep)
