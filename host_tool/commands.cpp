@@ -1,7 +1,9 @@
 #include "commands.h"
 
 #include "compare.h"
+#include "fleet.h"
 #include "plot.h"
+#include "results_csv.h"
 #include "results_json.h"
 
 #include <cstdio>
@@ -40,6 +42,49 @@ int plotCommand(const PlotOptions& options)
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     return exitCode;
+}
+
+int fleetCommand(const FleetOptions& options)
+{
+    const std::vector<std::string> paths = fleetFiles(options.inputPaths);
+    if (paths.empty()) {
+        std::fprintf(stderr, "tarne_host: no result files (*.json) in the folders given\n");
+        return 2;
+    }
+    const Fleet fleet = assessFleet(paths, options.thresholdPercent);
+    std::fputs(fleetTable(fleet).c_str(), stdout);
+    std::fflush(stdout);
+    bool done = true;
+    std::string error;
+    if (!options.jsonPath.empty() && !writeTextFile(options.jsonPath, fleetToJson(fleet).dump(2) + "\n", error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        done = false;
+    }
+    if (!options.csvPath.empty() && !writeTextFile(options.csvPath, fleetToCsv(fleet), error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        done = false;
+    }
+    if (!options.plotPath.empty()) {
+        // One curve per machine that counts, named by its label; the slow
+        // ones say so in the key.
+        std::vector<ResultsFile> files;
+        for (const FleetMachine& machine : fleet.machines) {
+            if (machine.state == MachineState::Ok || machine.state == MachineState::Flagged) {
+                ResultsFile file = machine.results;
+                file.path = machine.label + (machine.state == MachineState::Flagged ? " (slow)" : "") + ".json";
+                files.push_back(file);
+            }
+        }
+        std::string message;
+        if (plotResults(files, options.plotPath, message) != 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            done = false;
+        }
+    }
+    if (!done) {
+        return 2;
+    }
+    return fleetUnhealthy(fleet) ? 1 : 0;
 }
 
 } // namespace host_tool

@@ -20,4 +20,9 @@ int compareCommand(const CompareOptions& options);
 // picture cannot be drawn.
 int plotCommand(const PlotOptions& options);
 
+// 0 when every machine is within the threshold; 1 when a machine is slow,
+// failed, or its file is missing or unreadable; 2 when no file is named or an
+// output cannot be written or drawn.
+int fleetCommand(const FleetOptions& options);
+
 } // namespace host_tool

@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     if (options.plotCommand->parsed()) {
         return host_tool::plotCommand(options.plot);
     }
+    if (options.fleetCommand->parsed()) {
+        return host_tool::fleetCommand(options.fleet);
+    }
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
         commandLine += (i > 0 ? " " : "") + std::string(argv[i]);

@@ -70,6 +70,20 @@ void declarePlot(CLI::App& plot, PlotOptions& options)
     plot.add_option("-o,--output", options.outputPath, "The PNG file to write")->required();
 }
 
+void declareFleet(CLI::App& fleet, FleetOptions& options)
+{
+    fleet.add_option("results", options.inputPaths, "Result files (JSON), one per machine, or folders of them")
+        ->required();
+    fleet.add_option("--threshold", options.thresholdPercent,
+                     "Flag a machine whose median of a case is more than this many per cent below the fleet's")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    fleet.add_option("--json", options.jsonPath, "Write the fleet's table as JSON to this file");
+    fleet.add_option("--csv", options.csvPath, "Write one line per machine and case as CSV to this file");
+    fleet.add_option("--plot", options.plotPath, "Draw every machine's curves into this PNG file, the slow ones "
+                                                 "named so (needs gnuplot)");
+}
+
 } // namespace
 
 void declareOptions(CLI::App& app, Options& options)
@@ -79,9 +93,12 @@ void declareOptions(CLI::App& app, Options& options)
     options.runCommand = app.add_subcommand("run", "Run the module over a sweep of cases and show the results");
     options.compareCommand = app.add_subcommand("compare", "Compare the medians of two result files");
     options.plotCommand = app.add_subcommand("plot", "Draw figure against working-set size from result files");
+    options.fleetCommand =
+        app.add_subcommand("fleet", "Compare many machines' result files: each machine against the fleet's median");
     declareRun(*options.runCommand, options.run);
     declareCompare(*options.compareCommand, options.compare);
     declarePlot(*options.plotCommand, options.plot);
+    declareFleet(*options.fleetCommand, options.fleet);
 }
 
 } // namespace host_tool

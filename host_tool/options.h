@@ -21,13 +21,23 @@ struct PlotOptions {
     std::string outputPath;
 };
 
+struct FleetOptions {
+    std::vector<std::string> inputPaths; // result files, or folders of them
+    double thresholdPercent = 10.0;
+    std::string jsonPath;
+    std::string csvPath;
+    std::string plotPath;
+};
+
 struct Options {
     RunSettings run;
     CompareOptions compare;
     PlotOptions plot;
+    FleetOptions fleet;
     CLI::App* runCommand = nullptr;
     CLI::App* compareCommand = nullptr;
     CLI::App* plotCommand = nullptr;
+    CLI::App* fleetCommand = nullptr;
 };
 
 // Declares the subcommands and their options on app, bound to options.

@@ -4,18 +4,14 @@
 
 namespace host_tool {
 
-namespace {
-
-std::string decimal(double value)
+std::string csvDecimal(double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
 }
 
-// Quoted, with inner quotes doubled, when the text holds a comma, a quote or
-// a line end.
-std::string field(const std::string& text)
+std::string csvField(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
@@ -30,8 +26,6 @@ std::string field(const std::string& text)
     return quoted + "\"";
 }
 
-} // namespace
-
 std::string sweepToCsv(const SweepResult& sweep)
 {
     std::string csv = "test,set,size_kb,unit,repetition,outcome,exit_code,final,err_lines,seconds,"
@@ -45,10 +39,10 @@ std::string sweepToCsv(const SweepResult& sweep)
                    + (spec.test == Test::Cpu ? "" : std::to_string(spec.sizeKb)) + "," + unitName(spec.test) + ","
                    + std::to_string(run.repetition) + "," + outcomeName(run.outcome) + ","
                    + std::to_string(run.exitCode) + "," + (run.hasFinal ? std::to_string(run.finalFigure) : "") + ","
-                   + std::to_string(run.errLines.size()) + "," + decimal(run.seconds) + ","
-                   + (any ? decimal(aggregate.median) : "") + "," + (any ? decimal(aggregate.min) : "") + ","
-                   + (any ? decimal(aggregate.max) : "") + "," + (aggregate.hasCv ? decimal(aggregate.cv) : "") + ","
-                   + std::to_string(aggregate.errCount) + "," + field(run.detail) + "\n";
+                   + std::to_string(run.errLines.size()) + "," + csvDecimal(run.seconds) + ","
+                   + (any ? csvDecimal(aggregate.median) : "") + "," + (any ? csvDecimal(aggregate.min) : "") + ","
+                   + (any ? csvDecimal(aggregate.max) : "") + "," + (aggregate.hasCv ? csvDecimal(aggregate.cv) : "") + ","
+                   + std::to_string(aggregate.errCount) + "," + csvField(run.detail) + "\n";
         }
     }
     return csv;

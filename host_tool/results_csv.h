@@ -15,4 +15,11 @@ namespace host_tool {
 
 std::string sweepToCsv(const SweepResult& sweep);
 
+// A number as CSV writes it: up to ten significant digits.
+std::string csvDecimal(double value);
+
+// Quoted, with inner quotes doubled, when the text holds a comma, a quote or
+// a line end.
+std::string csvField(const std::string& text);
+
 } // namespace host_tool

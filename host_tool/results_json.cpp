@@ -153,6 +153,15 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         }
         results.cases.clear();
         results.caches.clear();
+        results.host = document.value("host", "");
+        results.interrupted = document.contains("sweep") && document.at("sweep").value("interrupted", false);
+        results.build.clear();
+        if (document.contains("tarneHost")) {
+            const json& tool = document.at("tarneHost");
+            const json commit = tool.value("commit", json());
+            results.build = tool.value("version", "") + (commit.is_string() ? " " + commit.get<std::string>() : "");
+        }
+        results.fingerprint = document.value("fingerprint", json());
         for (const json& cache : document.at("caches")) {
             results.caches.push_back({cache.at("level").get<int>(), cache.at("type").get<std::string>(),
                                       cache.at("kb").get<long long>()});

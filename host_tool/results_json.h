@@ -31,6 +31,10 @@ struct ResultsFile {
     std::string path;
     std::vector<CaseSummary> cases;
     std::vector<CacheLevel> caches;
+    std::string host;         // the machine's name, as the file gives it
+    bool interrupted = false; // the sweep was stopped before its end
+    std::string build;        // tarne_host's version and commit; "" when the file does not say
+    nlohmann::ordered_json fingerprint; // null when the file holds none
 };
 
 // False with a message when the file cannot be read, is not JSON, or is not

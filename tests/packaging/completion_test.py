@@ -36,6 +36,11 @@ def long_options(*command):
     return set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", help_text(*command)))
 
 
+def subcommands():
+    text = help_text()
+    return set(re.findall(r"(?m)^  ([a-z]+) ", text.split("Subcommands:", 1)[1]))
+
+
 def choices(option):
     """The values `run --help` lists for an option, as {a,b,c}."""
     found = re.search(re.escape(option) + r" TEXT:\{([^}]*)\}", help_text("run"))
@@ -44,9 +49,9 @@ def choices(option):
 
 class Completion(unittest.TestCase):
     def test_subcommands_and_options_are_those_of_the_help(self):
-        self.assertEqual(complete("tarne_host", ""), {"run", "compare", "plot"} | long_options())
+        self.assertEqual(complete("tarne_host", ""), subcommands() | long_options())
         self.assertEqual(complete("tarne_host", "c"), {"compare"})
-        for command in ("run", "compare", "plot"):
+        for command in sorted(subcommands()):
             with self.subTest(command=command):
                 self.assertEqual(complete("tarne_host", command, "--"), long_options(command))
         # Options of run after values already given.

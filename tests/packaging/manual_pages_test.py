@@ -51,11 +51,15 @@ class ManualPages(unittest.TestCase):
         text = render("tarne_host.1.gz").stdout
         # The page's hyphens render as such; man may break a line after one.
         text = re.sub(r"-\n\s*", "-", text)
-        for command in ((), ("run",), ("compare",), ("plot",)):
+        commands = sorted(set(re.findall(r"(?m)^  ([a-z]+) ",
+                                         subprocess.run([TOOL, "--help"], capture_output=True, text=True,
+                                                        check=True).stdout.split("Subcommands:", 1)[1])))
+        self.assertIn("run", commands)
+        for command in [()] + [(c,) for c in commands]:
             for option in sorted(help_options(*command)):
                 with self.subTest(command=command, option=option):
                     self.assertIn(option, text)
-        for command in ("run", "compare", "plot"):
+        for command in commands:
             self.assertRegex(text, re.compile(r"^   " + command + "$", re.M))
 
 
