@@ -2,6 +2,7 @@
 
 #include "case_run.h"
 #include "output_check.h"
+#include "outliers.h"
 #include "plan.h"
 #include "plot.h"
 #include "progress.h"
@@ -68,6 +69,19 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::
     return planRun(settings, probe, cases, error);
 }
 
+// A first round slower than the rest, case after case, says more about the
+// machine than about the cases.
+void warnOfLowFirstRound(const SweepResult& sweep)
+{
+    const int cases = casesWithLowFirstRun(sweep.cases);
+    if (cases > 0) {
+        std::fprintf(stderr,
+                     "tarne_host: the first round's runs are outliers in %d case%s: the machine may have been "
+                     "ramping its clock\n",
+                     cases, cases == 1 ? "" : "s");
+    }
+}
+
 } // namespace
 
 int runCommand(RunSettings settings, const std::string& toolCommandLine)
@@ -89,6 +103,7 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     fs::remove_all(settings.scratchFolder, ignored);
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
+    warnOfLowFirstRound(sweep);
     int plotExitCode = 0;
     const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
     stopHandled();

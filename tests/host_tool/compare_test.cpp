@@ -49,10 +49,10 @@ TEST_F(Compare, RatiosCasesInOneFileAndASlowdownBeyondTheThreshold)
     const ToolResult result = runTool({{"compare", "old.json", "new.json", "--threshold", "5"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900  SLOWER");
-    EXPECT_EQ(rowOf(result.out, "RAM SSE 4K"), "RAM SSE 4K        MB/s           2000.0       2100.0   1.050  ");
-    EXPECT_EQ(rowOf(result.out, "RAM SSE2 1G"), "RAM SSE2 1G       MB/s            500.0            -       -  only in old");
-    EXPECT_EQ(rowOf(result.out, "CACHE SSE2 64K"), "CACHE SSE2 64K    MFLOP/s             -        700.0       -  only in new");
+    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900       -  -              too few runs  SLOWER");
+    EXPECT_EQ(rowOf(result.out, "RAM SSE 4K"), "RAM SSE 4K        MB/s           2000.0       2100.0   1.050       -  -              too few runs");
+    EXPECT_EQ(rowOf(result.out, "RAM SSE2 1G"), "RAM SSE2 1G       MB/s            500.0            -       -       -  -              -             only in old");
+    EXPECT_EQ(rowOf(result.out, "CACHE SSE2 64K"), "CACHE SSE2 64K    MFLOP/s             -        700.0       -       -  -              -             only in new");
 }
 
 TEST_F(Compare, ASlowdownWithinTheThresholdExitsWithZero)
@@ -60,7 +60,7 @@ TEST_F(Compare, ASlowdownWithinTheThresholdExitsWithZero)
     const ToolResult result = runTool({{"compare", "old.json", "new.json", "--threshold", "10.5"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900  ");
+    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900       -  -              too few runs");
 }
 
 TEST_F(Compare, AFigureLostInTheNewFileCountsAsSlowdown)
@@ -70,7 +70,7 @@ TEST_F(Compare, AFigureLostInTheNewFileCountsAsSlowdown)
     const ToolResult result = runTool({{"compare", "before.json", "lost.json", "--threshold", "50"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0            -       -  NO FIGURE in new");
+    EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0            -       -       -  -              -             NO FIGURE in new");
 }
 
 TEST_F(Compare, UnreadableFilesExitWithTwo)
