@@ -36,6 +36,10 @@ TEST(Statistics, MannWhitneyAgreesWithScipy)
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
          {2.5, 4.5, 6.5, 8.5, 10.5, 11.5, 12.5, 13.5, 14.5, 15.5},
          RankMethod::Normal, 20, 0.025748080821108063},
+        {"exact: eight and nine, the largest exact sample", {1, 2, 3, 4, 5, 6, 7, 8},
+         {3.5, 5.5, 7.5, 9.5, 10.5, 11.5, 12.5, 13.5, 14.5}, RankMethod::Exact, 9, 0.007897984368572603},
+        {"normal: nine and nine", {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3.5, 5.5, 7.5, 9.5, 10.5, 11.5, 12.5, 13.5, 14.5},
+         RankMethod::Normal, 12, 0.013418657920497472},
         {"every value tied", {7, 7, 7}, {7, 7, 7, 7}, RankMethod::Normal, 6, 1.0},
     };
     for (const RankCase& c : cases) {
