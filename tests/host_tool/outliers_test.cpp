@@ -32,7 +32,7 @@ TEST(Outliers, ASlowFirstRoundIsMarkedAndWarnedOf)
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(result.err.find("tarne_host: the first round's runs are outliers in 2 cases: the machine may have "
-                              "been ramping its clock\n"),
+                              "been ramping its clock; try --warmup 1\n"),
               std::string::npos)
         << result.err;
 
@@ -58,6 +58,25 @@ TEST(Outliers, ASlowFirstRoundIsMarkedAndWarnedOf)
         ASSERT_NE(at, std::string::npos) << result.out;
         const std::string row = result.out.substr(at + 1, result.out.find('\n', at + 1) - at - 1);
         EXPECT_NE(row.find("    1     0  ok"), std::string::npos) << row;
+    }
+}
+
+// The same machine with a warm-up round: the slow runs are recorded nowhere,
+// and the recorded ones hold no outlier.
+TEST(Outliers, AWarmUpRoundTakesTheSlowRuns)
+{
+    ScratchDir dir;
+    const std::string module = writeRampingModule(dir);
+    const ToolResult result = runTool({{"run", "--module", module, "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T",
+                                        "1", "-r", "4", "--warmup", "1", "--json", "r.json"}},
+                                      dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("outliers"), std::string::npos) << result.err;
+    const json document = readJson(dir.file("r.json"));
+    for (const json& entry : document["cases"]) {
+        EXPECT_EQ(entry["aggregate"]["outliers"], 0) << entry.dump();
+        EXPECT_GT(entry["aggregate"]["min"].get<double>(), 300) << entry.dump();
     }
 }
 
