@@ -60,10 +60,15 @@ _tarne_host()
             ;;
         compare)
             case $prev in
-                --threshold) return ;;
+                --threshold | --alpha) return ;;
+                --json)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--threshold --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--threshold --alpha --json --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))

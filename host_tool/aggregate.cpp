@@ -1,5 +1,7 @@
 #include "aggregate.h"
 
+#include "outliers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,10 @@ Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
     aggregate.count = static_cast<int>(figures.size());
     if (figures.empty()) {
         return aggregate;
+    }
+    aggregate.fences = tukeyFences(figures);
+    for (const RunRecord& run : runs) {
+        aggregate.outliers += isOutlier(aggregate.fences, run) ? 1 : 0;
     }
     std::sort(figures.begin(), figures.end());
     const size_t middle = figures.size() / 2;

@@ -6,7 +6,8 @@
 namespace host_tool {
 
 // Median, extremes, mean and coefficient of variation of the final figures
-// of a case's runs, and the ERR=1 lines of all of them. Runs without a final
+// of a case's runs, their Tukey fences and outliers, and the ERR=1 lines of
+// all of them. Runs without a final
 // figure count for nothing but their ERR lines.
 Aggregate aggregateRuns(const std::vector<RunRecord>& runs);
 

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "compare.h"
+#include "compare_json.h"
 #include "fleet.h"
 #include "plot.h"
 #include "results_csv.h"
@@ -19,8 +20,13 @@ int compareCommand(const CompareOptions& options)
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         return 2;
     }
-    const Comparison comparison = compareResults(older, newer, options.thresholdPercent);
+    const Comparison comparison = compareResults(older, newer, options.thresholdPercent, options.alpha);
     std::fputs(comparison.table.c_str(), stdout);
+    if (!options.jsonPath.empty()
+        && !writeTextFile(options.jsonPath, comparisonToJson(comparison).dump(2) + "\n", error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        return 2;
+    }
     return comparison.slowdown ? 1 : 0;
 }
 

@@ -59,9 +59,16 @@ void declareCompare(CLI::App& compare, CompareOptions& options)
     compare.add_option("old", options.oldPath, "Results of the earlier run (JSON)")->required();
     compare.add_option("new", options.newPath, "Results of the later run (JSON)")->required();
     compare.add_option("--threshold", options.thresholdPercent,
-                       "Exit with 1 when a case's median fell by more than this many per cent")
+                       "Exit with 1 when a case's median fell by more than this many per cent and the test "
+                       "finds it slower (or too few runs leave the medians alone to decide)")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
+    compare.add_option("--alpha", options.alpha,
+                       "Significance level of the test: below it a difference counts as real; the interval of "
+                       "the ratio has confidence 1 - alpha")
+        ->check(CLI::Range(1e-9, 0.5))
+        ->capture_default_str();
+    compare.add_option("--json", options.jsonPath, "Write the comparison as JSON to this file");
 }
 
 void declarePlot(CLI::App& plot, PlotOptions& options)
@@ -91,7 +98,7 @@ void declareOptions(CLI::App& app, Options& options)
     app.set_version_flag("--version", versionText(), "Print the version and the commit it was built from");
     app.require_subcommand(1);
     options.runCommand = app.add_subcommand("run", "Run the module over a sweep of cases and show the results");
-    options.compareCommand = app.add_subcommand("compare", "Compare the medians of two result files");
+    options.compareCommand = app.add_subcommand("compare", "Compare two result files case by case: medians, a rank test and a verdict");
     options.plotCommand = app.add_subcommand("plot", "Draw figure against working-set size from result files");
     options.fleetCommand =
         app.add_subcommand("fleet", "Compare many machines' result files: each machine against the fleet's median");

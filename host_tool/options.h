@@ -14,6 +14,8 @@ struct CompareOptions {
     std::string oldPath;
     std::string newPath;
     double thresholdPercent = 5.0;
+    double alpha = 0.05;
+    std::string jsonPath;
 };
 
 struct PlotOptions {

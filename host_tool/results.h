@@ -55,6 +55,13 @@ struct RunRecord {
     ReportHeader header;
 };
 
+// Tukey's fences of a case's final figures (outliers.h).
+struct Fences {
+    bool present = false; // needs a figure
+    double low = 0;
+    double high = 0;
+};
+
 struct Aggregate {
     int count = 0; // repetitions with a final figure
     double median = 0;
@@ -64,6 +71,8 @@ struct Aggregate {
     bool hasCv = false; // needs two figures
     double cv = 0;      // sample standard deviation over mean
     int errCount = 0;   // ERR=1 lines over every repetition
+    Fences fences;
+    int outliers = 0; // runs with a final figure outside the fences
 };
 
 struct CaseResult {

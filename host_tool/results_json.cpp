@@ -1,5 +1,6 @@
 #include "results_json.h"
 
+#include "outliers.h"
 #include "version.h"
 
 #include <fstream>
@@ -28,7 +29,7 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
     return module;
 }
 
-json runJson(const RunRecord& run)
+json runJson(const RunRecord& run, const Fences& fences)
 {
     return {
         {"repetition", run.repetition},
@@ -45,6 +46,7 @@ json runJson(const RunRecord& run)
         {"rw", run.readWrite},
         {"ro", run.readOnly},
         {"errLines", run.errLines},
+        {"outlier", isOutlier(fences, run)},
     };
 }
 
@@ -59,6 +61,7 @@ json aggregateJson(const Aggregate& aggregate)
         {"mean", any ? json(aggregate.mean) : json(nullptr)},
         {"cv", aggregate.hasCv ? json(aggregate.cv) : json(nullptr)},
         {"errCount", aggregate.errCount},
+        {"outliers", aggregate.outliers},
     };
 }
 
@@ -67,7 +70,7 @@ json caseJson(const CaseResult& result)
     json runs = json::array();
     bool failed = false;
     for (const RunRecord& run : result.runs) {
-        runs.push_back(runJson(run));
+        runs.push_back(runJson(run, result.aggregate.fences));
         failed = failed || isFailure(run.outcome);
     }
     const CaseSpec& spec = result.spec;
@@ -180,6 +183,11 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
             summary.min = numberOr(aggregate.at("min"), summary.median);
             summary.max = numberOr(aggregate.at("max"), summary.median);
             summary.failed = entry.at("failed").get<bool>();
+            for (const json& run : entry.value("runs", json::array())) {
+                if (run.at("final").is_number()) {
+                    summary.figures.push_back(run.at("final").get<double>());
+                }
+            }
             results.cases.push_back(summary);
         }
     } catch (const json::exception& problem) {

@@ -25,6 +25,7 @@ struct CaseSummary {
     double min = 0;
     double max = 0;
     bool failed = false;
+    std::vector<double> figures; // the runs' final figures, in run order
 };
 
 struct ResultsFile {

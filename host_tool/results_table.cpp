@@ -52,10 +52,11 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
 {
     std::string table = "MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
                         "second). " + std::to_string(settings.seconds) + " s per run; median, min and max "
-                        "of the runs' final figures; CV: sample standard deviation (n - 1) over mean.\n\n";
+                        "of the runs' final figures; CV: sample standard deviation (n - 1) over mean; out: runs outside "
+                        "Tukey's fences (1.5 interquartile ranges beyond the quartiles), kept in the median.\n\n";
     char line[512];
-    std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5s  %s\n", "case", "unit", "runs", "median",
-                  "min", "max", "CV %", "ERR", "status");
+    std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %4s %5s  %s\n", "case", "unit", "runs",
+                  "median", "min", "max", "CV %", "out", "ERR", "status");
     table += line;
     for (const CaseResult& result : sweep.cases) {
         const Aggregate& aggregate = result.aggregate;
@@ -65,9 +66,10 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
             std::snprintf(cv, sizeof cv, "%.1f", aggregate.cv * 100.0);
         }
         const std::string runs = std::to_string(aggregate.count) + "/" + std::to_string(result.runs.size());
-        std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %5d  ", caseName(result.spec).c_str(),
+        std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %4d %5d  ", caseName(result.spec).c_str(),
                       unitName(result.spec.test), runs.c_str(), figure(any, aggregate.median).c_str(),
-                      figure(any, aggregate.min).c_str(), figure(any, aggregate.max).c_str(), cv, aggregate.errCount);
+                      figure(any, aggregate.min).c_str(), figure(any, aggregate.max).c_str(), cv, aggregate.outliers,
+                      aggregate.errCount);
         std::string status = statusOf(result);
         if (result.converged == false) {
             status += "; CV above the target";

@@ -2,6 +2,7 @@
 
 #include "case_run.h"
 #include "output_check.h"
+#include "outliers.h"
 #include "plan.h"
 #include "plot.h"
 #include "progress.h"
@@ -68,6 +69,19 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::
     return planRun(settings, probe, cases, error);
 }
 
+// A first round slower than the rest, case after case, says more about the
+// machine than about the cases; warm-up rounds keep it out of the results.
+void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
+{
+    const int cases = casesWithLowFirstRun(sweep.cases);
+    if (cases > 0) {
+        std::fprintf(stderr,
+                     "tarne_host: the first round's runs are outliers in %d case%s: the machine may have been "
+                     "ramping its clock; try %s\n",
+                     cases, cases == 1 ? "" : "s", warmupRounds == 0 ? "--warmup 1" : "more --warmup rounds");
+    }
+}
+
 } // namespace
 
 int runCommand(RunSettings settings, const std::string& toolCommandLine)
@@ -89,6 +103,7 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     fs::remove_all(settings.scratchFolder, ignored);
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
+    warnOfLowFirstRound(sweep, settings.warmup);
     int plotExitCode = 0;
     const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
     stopHandled();

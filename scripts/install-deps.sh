@@ -26,6 +26,7 @@ test_packages=(
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
   python3                          # report checks and the bench
+  python3-scipy                    # the statistics of compare checked against scipy
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)

@@ -199,6 +199,20 @@ plant "the completion misses an option of tarne_host run" native completions/tar
 plant "the manual page of the module without the version" native man/tarne_mark.1.in \
   '"tarne_mark @PROJECT_VERSION@"' '"tarne_mark"'
 
+# compare's statistics and the outlier marks.
+plant "Mann-Whitney without the tie correction" native host_tool/statistics.cpp \
+  '((all + 1) - tieTerm / (all * (all - 1)))' '(all + 1)'
+plant "a one-sided p-value" native host_tool/statistics.cpp \
+  'test.pValue = std::min(1.0, 2.0 * tail);' 'test.pValue = std::min(1.0, tail);'
+plant "the exact distribution used up to 9 runs a side" native host_tool/statistics.cpp \
+  'constexpr size_t exactSampleLimit = 8;' 'constexpr size_t exactSampleLimit = 9;'
+plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/statistics.cpp \
+  'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];'
+plant "compare's verdict the wrong way round" native host_tool/compare.cpp \
+  'compared.test.u > pairs / 2 ? Verdict::Slower' 'compared.test.u < pairs / 2 ? Verdict::Slower'
+plant "Tukey's fences at 3 interquartile ranges" native host_tool/outliers.cpp \
+  'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);'
+
 echo
 if [ "$missed" -ne 0 ]; then
   echo "$missed plant(s) not caught or not applied"

@@ -43,6 +43,23 @@ in_readme 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
 entry "tarne_host compare"
 build/native/tarne_host compare "$scratch/ram.json" "$scratch/ram.json"
 
+# The CI step with a baseline: its three commands as README gives them, then
+# run on one RAM size, four runs of a second a side. compare may find a real
+# slowdown on a busy machine (exit 1); only 2, a broken file, fails here.
+in_readme 'test -f baseline.json || $tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json baseline.json'
+in_readme '$tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json new.json'
+in_readme '$tarne_host compare baseline.json new.json --threshold 3 --json comparison.json'
+entry "the CI step with a baseline"
+tarne_host=build/native/tarne_host
+test -f "$scratch/baseline.json" || $tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 \
+  --json "$scratch/baseline.json"
+$tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 --json "$scratch/new.json"
+status=0
+$tarne_host compare "$scratch/baseline.json" "$scratch/new.json" --threshold 3 --json "$scratch/comparison.json" \
+  || status=$?
+test "$status" -le 1
+grep -q '"verdict": "\(slower\|faster\|same\)"' "$scratch/comparison.json"
+
 in_readme 'tarne_host plot RESULTS.json [MORE.json...] -o FILE.png'
 entry "tarne_host plot"
 build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"

@@ -2,6 +2,7 @@
 
 #include "host/report_check.h"
 #include "host_tool/aggregate.h"
+#include "host_tool/outliers.h"
 #include "host/report_lines.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,15 @@ void expectAggregateOfRuns(const json& caseEntry)
     EXPECT_NEAR(aggregate["mean"].get<double>(), mean, 1e-9 * mean);
     const host_tool::Aggregate ofRuns = host_tool::aggregateRuns(runs);
     EXPECT_EQ(aggregate["median"].get<double>(), ofRuns.median);
+    // The runs marked as outliers are those outside the fences of these
+    // figures, and the aggregate counts them.
+    int outliers = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const bool outlier = host_tool::isOutlier(ofRuns.fences, runs[i]);
+        EXPECT_EQ(caseEntry["runs"][i]["outlier"].get<bool>(), outlier) << caseEntry["runs"][i].dump();
+        outliers += outlier ? 1 : 0;
+    }
+    EXPECT_EQ(aggregate["outliers"].get<int>(), outliers);
     if (figures.size() < 2) {
         EXPECT_TRUE(aggregate["cv"].is_null());
         return;

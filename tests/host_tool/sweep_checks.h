@@ -20,9 +20,9 @@ void expectRunsAgreeWithReports(const nlohmann::json& caseEntry, const std::stri
 void expectModuleBlockFromReport(const nlohmann::json& document, const std::string& reportPath);
 
 // The case's aggregate is that of its runs' final figures and ERR lines. The
-// median and CV come from tarne_host's own aggregateRuns: what they are for
-// given figures its unit tests pin with fixed values; here, that the runs in
-// the file are the ones that went into them.
+// median, CV and outlier marks come from tarne_host's own aggregateRuns: what
+// they are for given figures its unit tests pin with fixed values; here, that
+// the runs in the file are the ones that went into them.
 void expectAggregateOfRuns(const nlohmann::json& caseEntry);
 
 // The CSV file holds one line per run, each with the same figures as the JSON.

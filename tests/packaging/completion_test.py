@@ -67,6 +67,7 @@ class Completion(unittest.TestCase):
             (("run", "-k", "1"), {"1M", "16M", "1G"}),
             (("run", "-T", ""), set()),
             (("compare", "--threshold", ""), set()),
+            (("compare", "--alpha", ""), set()),
         ]
         for words, expected in table:
             with self.subTest(words=words):
@@ -82,6 +83,7 @@ class Completion(unittest.TestCase):
                 (("plot", "o"), {"old.json"}),
                 (("plot", "-o", "n"), {"new.json", "notes.txt"}),       # any file name
                 (("run", "--json", "no"), {"notes.txt"}),
+                (("compare", "--json", "no"), {"notes.txt"}),
                 (("run", "--keep-reports", ""), {"reports"}),           # folders only
             ]
             for words, expected in table:

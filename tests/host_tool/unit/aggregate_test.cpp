@@ -2,6 +2,7 @@
 // fixed, worked out with Python's statistics module (median, mean, stdev:
 // the sample standard deviation, with n - 1), not computed again here.
 #include "host_tool/aggregate.h"
+#include "host_tool/outliers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,69 @@ TEST(Aggregate, RunsWithoutAFinalFigureCountOnlyTheirErrLines)
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.hasCv);
     EXPECT_EQ(none.errCount, 1);
+}
+
+struct Outlying {
+    const char* name;
+    std::vector<long long> finals; // in run order
+    double lowFence;
+    double highFence;
+    std::vector<bool> outlier; // per run
+};
+
+// Tukey's fences with quartiles interpolated as numpy.percentile does by
+// default (the fences below were computed with it); the median keeps every
+// figure.
+TEST(Aggregate, OutliersOutsideTukeysFencesAreMarkedNotDropped)
+{
+    const Outlying cases[] = {
+        {"a slow first run", {500, 1000, 1010, 990, 1030, 970}, 926.25, 1056.25,
+         {true, false, false, false, false, false}},
+        {"a fast last run", {1000, 1010, 990, 1030, 970, 2000}, 943.75, 1073.75,
+         {false, false, false, false, false, true}},
+        {"none", {1000, 1010, 990, 1030, 970}, 960, 1040, {false, false, false, false, false}},
+        {"exactly on the fence is inside", {990, 1000, 1010, 1020, 960}, 960, 1040,
+         {false, false, false, false, false}},
+        {"three figures never have one", {1, 2, 1000}, -747.75, 1250.25, {false, false, false}},
+    };
+    for (const Outlying& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RunRecord> runs = runsWithFinals(c.finals);
+        const host_tool::Aggregate aggregate = host_tool::aggregateRuns(runs);
+        ASSERT_TRUE(aggregate.fences.present);
+        EXPECT_DOUBLE_EQ(aggregate.fences.low, c.lowFence);
+        EXPECT_DOUBLE_EQ(aggregate.fences.high, c.highFence);
+        int outliers = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(host_tool::isOutlier(aggregate.fences, runs[i]), c.outlier[i]) << "run " << i + 1;
+            outliers += c.outlier[i] ? 1 : 0;
+        }
+        EXPECT_EQ(aggregate.outliers, outliers);
+    }
+    // The median of the first: that of all six figures.
+    EXPECT_EQ(host_tool::aggregateRuns(runsWithFinals(cases[0].finals)).median, 995);
+}
+
+// The warning after the sweep counts the cases whose first-round run is a
+// low outlier; a high one, or a low one in a later round, does not count.
+TEST(Aggregate, CasesWhoseFirstRoundIsLow)
+{
+    auto caseOf = [](const std::vector<long long>& finals) {
+        host_tool::CaseResult result;
+        result.runs = runsWithFinals(finals);
+        for (size_t i = 0; i < result.runs.size(); ++i) {
+            result.runs[i].repetition = static_cast<int>(i) + 1;
+        }
+        result.aggregate = host_tool::aggregateRuns(result.runs);
+        return result;
+    };
+    EXPECT_EQ(host_tool::casesWithLowFirstRun({caseOf({500, 1000, 1010, 990, 1030, 970}),
+                                               caseOf({400, 1000, 1010, 990, 1030, 970})}),
+              2);
+    EXPECT_EQ(host_tool::casesWithLowFirstRun({caseOf({2000, 1000, 1010, 990, 1030, 970}),
+                                               caseOf({1000, 500, 1010, 990, 1030, 970}),
+                                               caseOf({1000, 1010, 990, 1030, 970})}),
+              0);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ host_tool::SweepResult twoCases()
     cpu.runs[1].errLines = {12};
     cpu.runs[1].outcome = Outcome::VerificationErrors;
     cpu.runs[1].detail = "1 ERR=1 line(s)";
-    cpu.aggregate = {2, 4427.5, 4348, 4507, 4427.5, true, 0.025393558036964664, 1};
+    cpu.aggregate = {2, 4427.5, 4348, 4507, 4427.5, true, 0.025393558036964664, 1, {true, 4268.5, 4586.5}, 0};
     RunRecord failed;
     failed.repetition = 1;
     failed.exitCode = 3;
@@ -187,6 +187,9 @@ TEST(Json, AVersionOneFileStillLoads)
         EXPECT_EQ(summary.min, expected[i].min);
         EXPECT_EQ(summary.max, expected[i].max);
         EXPECT_FALSE(summary.failed);
+        // compare tests the runs' final figures: both repetitions are there.
+        ASSERT_EQ(summary.figures.size(), 2u);
+        EXPECT_EQ(summary.figures[0] + summary.figures[1], expected[i].min + expected[i].max);
     }
     ASSERT_EQ(results.caches.size(), 4u);
     EXPECT_EQ(results.caches[0].type, "Data");
@@ -227,8 +230,8 @@ TEST(Json, TheWriterStillWritesVersionOnesShape)
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
     EXPECT_EQ(keysOf(today["caches"][0]), keysOf(earlier["caches"][0]));
     EXPECT_EQ(without(keysOf(today["cases"][0]), {"converged"}), keysOf(earlier["cases"][0]));
-    EXPECT_EQ(keysOf(today["cases"][0]["aggregate"]), keysOf(earlier["cases"][0]["aggregate"]));
-    EXPECT_EQ(keysOf(today["cases"][0]["runs"][0]), keysOf(earlier["cases"][0]["runs"][0]));
+    EXPECT_EQ(without(keysOf(today["cases"][0]["aggregate"]), {"outliers"}), keysOf(earlier["cases"][0]["aggregate"]));
+    EXPECT_EQ(without(keysOf(today["cases"][0]["runs"][0]), {"outlier"}), keysOf(earlier["cases"][0]["runs"][0]));
 }
 
 } // namespace
