@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include "case_run.h"
+#include "fingerprint.h"
+#include "noise_guard.h"
 #include "output_check.h"
 #include "plan.h"
 #include "plot.h"
@@ -12,6 +14,7 @@
 #include "stop_request.h"
 #include "sweep.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -49,9 +52,20 @@ bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const s
     return written;
 }
 
-// The module exists, every output can be written and the plan holds: the
-// checks that end a run with 2 before its sweep starts.
-bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::string& error)
+// On standard error, so that the table on standard output stays clean.
+void printWarnings(const std::vector<NoiseWarning>& warnings)
+{
+    for (const NoiseWarning& warning : warnings) {
+        std::fprintf(stderr, "tarne_host: warning: %s\n", warning.detail.c_str());
+    }
+}
+
+// The module exists, every output can be written, the machine is quiet
+// where --require-quiet asks it to be, and the plan holds: the checks that
+// end a run with 2 before its sweep starts. The machine's fingerprint and
+// the conditions seen in it come back in any case.
+bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, Fingerprint& fingerprint,
+                std::vector<NoiseWarning>& warnings, std::string& error)
 {
     std::error_code problem;
     if (!fs::is_regular_file(settings.modulePath, problem)) {
@@ -59,6 +73,14 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::
         return false;
     }
     if (!checkOutputs(settings, error)) {
+        return false;
+    }
+    fingerprint = machineFingerprint();
+    addModuleIdentity(fingerprint, settings.modulePath);
+    warnings = preSweepWarnings(fingerprint);
+    if (settings.requireQuiet && !warnings.empty()) {
+        printWarnings(warnings);
+        error = "not run: the machine is not quiet (--require-quiet)";
         return false;
     }
     const SetProbe probe = [&](std::vector<InstructionSet>& accepted, std::string& message) {
@@ -75,18 +97,41 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     installStopRequest();
     completeRunSettings(settings);
     std::vector<CaseSpec> cases;
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
     std::string error;
     std::error_code ignored;
-    if (!prepareRun(settings, cases, error)) {
+    if (!prepareRun(settings, cases, fingerprint, warnings, error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         fs::remove_all(settings.scratchFolder, ignored);
         return 2;
     }
+    printWarnings(warnings);
 
+    // Every process's time at the start and after each run, for the ones
+    // that competed with the modules.
+    BusyProcessWatch busy(static_cast<long>(thisProcessId()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto sampleProcesses = [&] {
+        busy.sample(processCpuTimes(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    sampleProcesses();
+    const auto runAndSample = [&](const CaseSpec& spec, int repetition, const RunSetup& setup,
+                                  const RunWatcher& watch, const StopCheck& stop) {
+        const RunRecord record = runCase(spec, repetition, setup, watch, stop);
+        sampleProcesses();
+        return record;
+    };
     Progress progress(stderr);
-    const SweepSteps steps{runCase, stopRequested};
-    const SweepResult sweep = runSweep(cases, settings, steps, progress);
+    const SweepSteps steps{runAndSample, stopRequested};
+    SweepResult sweep = runSweep(cases, settings, steps, progress);
     fs::remove_all(settings.scratchFolder, ignored);
+    fingerprint.loadAtEnd = currentLoadAverage();
+    const std::vector<NoiseWarning> busyProcesses = busy.warnings();
+    printWarnings(busyProcesses);
+    warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
+    sweep.fingerprint = fingerprint;
+    sweep.warnings = warnings;
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
     int plotExitCode = 0;
