@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -202,20 +203,54 @@ std::vector<std::string> keysOf(const json& object)
     return keys;
 }
 
+// The members of earlier, in its order, among those of today.
+::testing::AssertionResult keepsEveryMemberInItsPlace(const json& today, const json& earlier)
+{
+    const std::vector<std::string> now = keysOf(today);
+    std::vector<std::string>::const_iterator at = now.begin();
+    for (const std::string& key : keysOf(earlier)) {
+        at = std::find(at, now.end(), key);
+        if (at == now.end()) {
+            return ::testing::AssertionFailure() << key << " is gone or out of its place in " << today.dump();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Version 1 keeps its shape: what the writer writes today has the members the
-// earlier file has, in the same places.
+// earlier file has, in the same order; new members are only added.
 TEST(Json, TheWriterStillWritesVersionOnesShape)
 {
     std::ifstream file(versionOneFile);
     const json earlier = json::parse(file);
     const json today = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(keysOf(today), keysOf(earlier));
+    EXPECT_TRUE(keepsEveryMemberInItsPlace(today, earlier));
     EXPECT_EQ(keysOf(today["sweep"]), keysOf(earlier["sweep"]));
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
     EXPECT_EQ(keysOf(today["caches"][0]), keysOf(earlier["caches"][0]));
     EXPECT_EQ(keysOf(today["cases"][0]), keysOf(earlier["cases"][0]));
     EXPECT_EQ(keysOf(today["cases"][0]["aggregate"]), keysOf(earlier["cases"][0]["aggregate"]));
     EXPECT_EQ(keysOf(today["cases"][0]["runs"][0]), keysOf(earlier["cases"][0]["runs"][0]));
+}
+
+// The machine's fingerprint and the warnings, beside version 1's members.
+TEST(Json, TheFingerprintAndTheWarnings)
+{
+    host_tool::SweepResult sweep = twoCases();
+    sweep.fingerprint.processorName = "AMD EPYC";
+    sweep.fingerprint.moduleSha256 = std::string(64, 'a');
+    sweep.warnings = {{"hypervisor", "running under a hypervisor (KVMKVMKVM): other guests share the machine"},
+                      {"busy-process", "process 7 (make) used 0.50 of a core while the sweep ran"}};
+    const json document = host_tool::sweepToJson(sweep, settingsOfTheSweep(), "tarne_host run");
+    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["fingerprint"], host_tool::fingerprintJson(sweep.fingerprint));
+    EXPECT_EQ(document["fingerprint"]["processor"]["name"], "AMD EPYC");
+    EXPECT_EQ(document["warnings"],
+              json::parse(R"([{"condition": "hypervisor",
+                               "detail": "running under a hypervisor (KVMKVMKVM): other guests share the machine"},
+                              {"condition": "busy-process",
+                               "detail": "process 7 (make) used 0.50 of a core while the sweep ran"}])"));
+    EXPECT_EQ(host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "")["warnings"], json::array());
 }
 
 } // namespace
