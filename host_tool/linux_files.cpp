@@ -298,13 +298,13 @@ std::vector<ProcessCpu> processesFromFiles(const std::string& root, double ticks
         std::string state;
         long parent = 0;
         long long skipped = 0;
-        unsigned long long user = 0, system = 0, waitedUser = 0, waitedSystem = 0, start = 0;
+        unsigned long long user = 0, system = 0, start = 0;
         fields >> state >> parent;
         for (int field = 5; field <= 13; ++field) {
             fields >> skipped;
         }
-        fields >> user >> system >> waitedUser >> waitedSystem;
-        for (int field = 18; field <= 21; ++field) {
+        fields >> user >> system;
+        for (int field = 16; field <= 21; ++field) {
             fields >> skipped;
         }
         fields >> start;
@@ -316,7 +316,7 @@ std::vector<ProcessCpu> processesFromFiles(const std::string& root, double ticks
         process.parentPid = parent;
         process.name = stat->substr(open + 1, close - open - 1);
         process.startTicks = start;
-        process.cpuSeconds = static_cast<double>(user + system + waitedUser + waitedSystem) / ticksPerSecond;
+        process.cpuSeconds = static_cast<double>(user + system) / ticksPerSecond;
         processes.push_back(process);
     }
     return processes;

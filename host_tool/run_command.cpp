@@ -90,6 +90,31 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, Finge
     return planRun(settings, probe, cases, error);
 }
 
+// The sweep, with every process's time taken at its start and after each
+// run (not during one, where reading them would compete with the module),
+// for the processes that competed with the modules.
+SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const RunSettings& settings,
+                                   std::vector<NoiseWarning>& busyProcesses)
+{
+    BusyProcessWatch busy(static_cast<long>(thisProcessId()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto sampleProcesses = [&] {
+        busy.sample(processCpuTimes(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    sampleProcesses();
+    const auto runAndSample = [&](const CaseSpec& spec, int repetition, const RunSetup& setup,
+                                  const RunWatcher& watch, const StopCheck& stop) {
+        const RunRecord record = runCase(spec, repetition, setup, watch, stop);
+        sampleProcesses();
+        return record;
+    };
+    Progress progress(stderr);
+    const SweepSteps steps{runAndSample, stopRequested};
+    SweepResult sweep = runSweep(cases, settings, steps, progress);
+    busyProcesses = busy.warnings();
+    return sweep;
+}
+
 } // namespace
 
 int runCommand(RunSettings settings, const std::string& toolCommandLine)
@@ -108,32 +133,17 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     }
     printWarnings(warnings);
 
-    // Every process's time at the start and after each run, for the ones
-    // that competed with the modules.
-    BusyProcessWatch busy(static_cast<long>(thisProcessId()));
-    const auto start = std::chrono::steady_clock::now();
-    const auto sampleProcesses = [&] {
-        busy.sample(processCpuTimes(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    };
-    sampleProcesses();
-    const auto runAndSample = [&](const CaseSpec& spec, int repetition, const RunSetup& setup,
-                                  const RunWatcher& watch, const StopCheck& stop) {
-        const RunRecord record = runCase(spec, repetition, setup, watch, stop);
-        sampleProcesses();
-        return record;
-    };
-    Progress progress(stderr);
-    const SweepSteps steps{runAndSample, stopRequested};
-    SweepResult sweep = runSweep(cases, settings, steps, progress);
+    std::vector<NoiseWarning> busyProcesses;
+    SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
     fingerprint.loadAtEnd = currentLoadAverage();
-    const std::vector<NoiseWarning> busyProcesses = busy.warnings();
-    printWarnings(busyProcesses);
     warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
     sweep.fingerprint = fingerprint;
     sweep.warnings = warnings;
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
+    // After the table, which a terminal shows right below the progress line.
+    printWarnings(busyProcesses);
     int plotExitCode = 0;
     const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
     stopHandled();

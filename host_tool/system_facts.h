@@ -20,8 +20,8 @@ std::vector<CacheLevel> cacheLevels(int core);
 
 std::string hostName();
 
-// A process and the processor time it has used so far, its own and that of
-// the children it has waited for.
+// A process and the processor time it has used so far: its own, not that of
+// the children it has waited for, which may have run long before.
 struct ProcessCpu {
     long pid = 0;
     long parentPid = 0;

@@ -285,7 +285,7 @@ TEST(Fingerprint, ProcessTimesFromProcStat)
     EXPECT_EQ(processes[0].parentPid, 1);
     EXPECT_EQ(processes[0].name, "sshd");
     EXPECT_EQ(processes[0].startTicks, 1200u);
-    EXPECT_DOUBLE_EQ(processes[0].cpuSeconds, 2.15); // its own 150 + 50 ticks and its waited children's 10 + 5
+    EXPECT_DOUBLE_EQ(processes[0].cpuSeconds, 2.0); // its own 150 + 50 ticks, not its waited children's 10 + 5
     EXPECT_EQ(processes[1].pid, 1234);
     EXPECT_EQ(processes[1].parentPid, 77);
     EXPECT_EQ(processes[1].name, "my (odd) name");
