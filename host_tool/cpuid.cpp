@@ -1,5 +1,7 @@
 #include "cpuid.h"
 
+#include "text.h"
+
 #include <cstring>
 
 namespace host_tool {
@@ -18,15 +20,6 @@ std::string registerText(std::initializer_list<uint32_t> words)
         text.append(bytes, sizeof bytes);
     }
     return text.substr(0, text.find('\0'));
-}
-
-std::string trimmed(const std::string& text)
-{
-    const std::string::size_type first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 CpuSignature signatureOf(uint32_t eax)

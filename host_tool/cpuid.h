@@ -1,12 +1,12 @@
 #pragma once
 // The processor's identification instruction behind a function, so that the
 // facts read from it can be tested with leaves written by hand.
+#include "system_facts.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "system_facts.h"
 
 namespace host_tool {
 

@@ -1,5 +1,7 @@
 #include "linux_files.h"
 
+#include "text.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,15 +34,6 @@ std::optional<std::string> firstLine(const std::string& root, const std::string&
         return std::nullopt;
     }
     return text->substr(0, text->find('\n'));
-}
-
-std::string trimmed(const std::string& text)
-{
-    const std::string::size_type first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::optional<long long> wholeNumber(const std::optional<std::string>& text)
@@ -238,10 +231,10 @@ Fingerprint fingerprintFromFiles(const std::string& root, const CpuidReader& cpu
     f.processorName = cpuinfoField(cpuinfo, "model name");
     f.microcode = cpuinfoField(cpuinfo, "microcode");
     addTopology(f, root);
-    f.numaNodes = [&]() -> std::optional<int> {
-        const std::optional<std::vector<int>> nodes = cpuList(firstLine(root, "/sys/devices/system/node/online"));
-        return nodes ? std::optional<int>(static_cast<int>(nodes->size())) : std::nullopt;
-    }();
+    const std::optional<std::vector<int>> nodes = cpuList(firstLine(root, "/sys/devices/system/node/online"));
+    if (nodes) {
+        f.numaNodes = static_cast<int>(nodes->size());
+    }
     const CacheReport caches = cachesFromFiles(root, -1, cpuid);
     if (!caches.source.empty()) {
         f.cacheSource = caches.source;

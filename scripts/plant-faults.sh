@@ -202,7 +202,9 @@ plant "AMD's leaf 0x8000001D read without the topology extensions" native host_t
 plant "a governor invented where cpufreq is missing" native host_tool/linux_files.cpp \
   $'    if (governor) {\n        f.governor = trimmed(*governor);\n    }' '    f.governor = governor ? trimmed(*governor) : "performance";'
 plant "one NUMA node invented where sysfs has no node folder" native host_tool/linux_files.cpp \
-  'static_cast<int>(nodes->size())) : std::nullopt;' 'static_cast<int>(nodes->size())) : std::optional<int>(1);'
+  'f.numaNodes = static_cast<int>(nodes->size());' 'f.numaNodes = static_cast<int>(nodes->size());
+    } else {
+        f.numaNodes = 1;'
 plant "tarne_host and its modules counted among the busy processes" native host_tool/noise_guard.cpp \
   'seen.ours = seen.ours || ours.count(process.pid) != 0;' 'seen.ours = false;'
 plant "a SHA-256 round constant off by one" native host_tool/sha256.cpp '0x428a2f98' '0x428a2f99'

@@ -1,6 +1,6 @@
 // The noise guard with conditions made true by the test: busy loops beside
 // the sweep, and the load they raise before it.
-#include "tool_run.h"
+#include "stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,15 +55,11 @@ double oneMinuteLoad()
     return std::stod(readFile("/proc/loadavg"));
 }
 
-// A module that notes each of its starts in dir/started, then is the real one.
-std::string writeCountingModule(const ScratchDir& dir)
+// The real module, noting each of its starts (every one names the marker
+// word) in dir/started.
+std::string countingModule(const ScratchDir& dir)
 {
-    const std::string path = dir.file("counting-module.sh");
-    std::ofstream script(path);
-    script << "#!/bin/sh\necho start >> '" << dir.file("started") << "'\nexec '" << modulePath() << "' \"$@\"\n";
-    script.close();
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
+    return writeStandIn(dir, marker, "    echo start >> '" + dir.file("started") + "'");
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -96,7 +91,8 @@ TEST(NoiseGuard, BusyLoopsAreWarnedOfAndRequireQuietRefusesBeforeAnyModuleStarts
     }
 
     ScratchDir dir;
-    const ToolResult refused = runTool({{"run", "--module", writeCountingModule(dir), "-t", "cpu", "-s", "sse", "-T",
+    // Every set: the module would be asked which it accepts before the sweep.
+    const ToolResult refused = runTool({{"run", "--module", countingModule(dir), "-t", "cpu", "-s", "all", "-T",
                                          "1", "-r", "1", "--json", "r.json", "--require-quiet"}},
                                        dir);
     ASSERT_TRUE(refused.ended);
