@@ -78,13 +78,14 @@ bool hasLine(const std::string& text, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// A busy loop for every five cores (one on a small machine). The load
-// average counts runnable processes and moves every five seconds: it passes
-// a tenth of the cores within a few of its updates, on any machine.
+// A busy loop for every two cores (one on a small machine). The load
+// average counts runnable processes and moves every five seconds towards
+// their number: from a quiet start it passes a tenth of the cores, a fifth
+// of the loops' count, within four of its updates on any machine.
 TEST(NoiseGuard, BusyLoopsAreWarnedOfAndRequireQuietRefusesBeforeAnyModuleStarts)
 {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    BusyLoops busy(std::max(1L, cores / 5));
+    BusyLoops busy((cores + 1) / 2);
     for (int wait = 0; oneMinuteLoad() <= cores / 10.0; ++wait) {
         ASSERT_LT(wait, 600) << "the load average never rose above a tenth of the cores";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
