@@ -56,7 +56,7 @@ _tarne_host()
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
                                      --warmup --module --marker --core --grace --json --csv --plot --keep-reports
-                                     --help" -- "$cur"))
+                                     --require-quiet --help" -- "$cur"))
             ;;
         compare)
             case $prev in

@@ -23,8 +23,8 @@ struct Fact {
 const Fact telling[] = {
     {"processor", "/processor/name"},
     {"memory", "/memory/totalKb"},
-    {"governor", "/frequency/governor"},
-    {"boost", "/frequency/boost"},
+    {"governor", "/power/governor"},
+    {"boost", "/power/boost"},
     {"kernel", "/os/kernel"},
     {"hypervisor", "/hypervisor/vendor"},
 };

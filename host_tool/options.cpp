@@ -52,6 +52,9 @@ void declareRun(CLI::App& run, RunSettings& options)
     run.add_option("--plot", options.plotPath, "Draw the results into this PNG file (needs gnuplot)");
     run.add_option("--keep-reports", options.reportsDirectory,
                    "Keep every run's report file in this directory");
+    run.add_flag("--require-quiet", options.requireQuiet,
+                 "Refuse to run (exit code 2) when a condition seen before the sweep would make the figures "
+                 "unreliable, instead of warning");
 }
 
 void declareCompare(CLI::App& compare, CompareOptions& options)

@@ -104,6 +104,10 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
     for (const CaseResult& result : sweep.cases) {
         cases.push_back(caseJson(result));
     }
+    json warnings = json::array();
+    for (const NoiseWarning& warning : sweep.warnings) {
+        warnings.push_back({{"condition", warning.condition}, {"detail", warning.detail}});
+    }
     return {
         {"format", resultsFormat},
         {"version", resultsVersion},
@@ -114,6 +118,7 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
                        {"commit", commitId().empty() ? json(nullptr) : json(commitId())}}},
         {"module", moduleJson(sweep, settings)},
         {"caches", caches},
+        {"fingerprint", fingerprintJson(sweep.fingerprint)},
         {"pinnedCore", settings.core >= 0 ? json(settings.core) : json(nullptr)},
         {"seconds", settings.seconds},
         {"repetitions", settings.repetitions},
@@ -130,6 +135,7 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
                    {"hostOverheadMs", {{"gaps", sweep.overhead.gaps},
                                        {"mean", sweep.overhead.meanMs},
                                        {"max", sweep.overhead.maxMs}}}}},
+        {"warnings", warnings},
         {"cases", cases},
     };
 }

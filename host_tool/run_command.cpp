@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include "case_run.h"
+#include "fingerprint.h"
+#include "noise_guard.h"
 #include "output_check.h"
 #include "outliers.h"
 #include "plan.h"
@@ -13,6 +15,7 @@
 #include "stop_request.h"
 #include "sweep.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -50,9 +53,20 @@ bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const s
     return written;
 }
 
-// The module exists, every output can be written and the plan holds: the
-// checks that end a run with 2 before its sweep starts.
-bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::string& error)
+// On standard error, so that the table on standard output stays clean.
+void printWarnings(const std::vector<NoiseWarning>& warnings)
+{
+    for (const NoiseWarning& warning : warnings) {
+        std::fprintf(stderr, "tarne_host: warning: %s\n", warning.detail.c_str());
+    }
+}
+
+// The module exists, every output can be written, the machine is quiet
+// where --require-quiet asks it to be, and the plan holds: the checks that
+// end a run with 2 before its sweep starts. The machine's fingerprint and
+// the conditions seen in it come back in any case.
+bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, Fingerprint& fingerprint,
+                std::vector<NoiseWarning>& warnings, std::string& error)
 {
     std::error_code problem;
     if (!fs::is_regular_file(settings.modulePath, problem)) {
@@ -60,6 +74,14 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, std::
         return false;
     }
     if (!checkOutputs(settings, error)) {
+        return false;
+    }
+    fingerprint = machineFingerprint();
+    addModuleIdentity(fingerprint, settings.modulePath);
+    warnings = preSweepWarnings(fingerprint);
+    if (settings.requireQuiet && !warnings.empty()) {
+        printWarnings(warnings);
+        error = "not run: the machine is not quiet (--require-quiet)";
         return false;
     }
     const SetProbe probe = [&](std::vector<InstructionSet>& accepted, std::string& message) {
@@ -82,6 +104,31 @@ void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
     }
 }
 
+// The sweep, with every process's time taken at its start and after each
+// run (not during one, where reading them would compete with the module),
+// for the processes that competed with the modules.
+SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const RunSettings& settings,
+                                   std::vector<NoiseWarning>& busyProcesses)
+{
+    BusyProcessWatch busy(static_cast<long>(thisProcessId()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto sampleProcesses = [&] {
+        busy.sample(processCpuTimes(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    sampleProcesses();
+    const auto runAndSample = [&](const CaseSpec& spec, int repetition, const RunSetup& setup,
+                                  const RunWatcher& watch, const StopCheck& stop) {
+        const RunRecord record = runCase(spec, repetition, setup, watch, stop);
+        sampleProcesses();
+        return record;
+    };
+    Progress progress(stderr);
+    const SweepSteps steps{runAndSample, stopRequested};
+    SweepResult sweep = runSweep(cases, settings, steps, progress);
+    busyProcesses = busy.warnings();
+    return sweep;
+}
+
 } // namespace
 
 int runCommand(RunSettings settings, const std::string& toolCommandLine)
@@ -89,21 +136,29 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     installStopRequest();
     completeRunSettings(settings);
     std::vector<CaseSpec> cases;
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
     std::string error;
     std::error_code ignored;
-    if (!prepareRun(settings, cases, error)) {
+    if (!prepareRun(settings, cases, fingerprint, warnings, error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         fs::remove_all(settings.scratchFolder, ignored);
         return 2;
     }
+    printWarnings(warnings);
 
-    Progress progress(stderr);
-    const SweepSteps steps{runCase, stopRequested};
-    const SweepResult sweep = runSweep(cases, settings, steps, progress);
+    std::vector<NoiseWarning> busyProcesses;
+    SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
+    fingerprint.loadAtEnd = currentLoadAverage();
+    warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
+    sweep.fingerprint = fingerprint;
+    sweep.warnings = warnings;
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
     warnOfLowFirstRound(sweep, settings.warmup);
+    // After the table, which a terminal shows right below the progress line.
+    printWarnings(busyProcesses);
     int plotExitCode = 0;
     const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
     stopHandled();

@@ -27,6 +27,7 @@ struct RunSettings {
     std::string csvPath;
     std::string plotPath;
     std::string reportsDirectory; // where every run's report is kept, when given
+    bool requireQuiet = false;    // refuse, rather than warn, when the machine is not quiet
     // Not an option: where the module starts of this process get their
     // folders.
     std::string scratchFolder;

@@ -4,6 +4,8 @@
 // spreads over all cases instead of biasing one.
 #include "case_run.h"
 #include "cases.h"
+#include "fingerprint.h"
+#include "noise_guard.h"
 #include "progress.h"
 #include "results.h"
 #include "run_settings.h"
@@ -33,6 +35,10 @@ struct SweepResult {
     bool interrupted = false;
     double wallSeconds = 0;
     HostOverhead overhead;
+    // Filled by the run command around the sweep: the machine, and what made
+    // its figures unreliable.
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
 };
 
 // What the sweep asks of the world around it: one module run of a case, and

@@ -13,10 +13,26 @@ struct CacheLevel {
 };
 
 // The caches of the given core (or of the first one for -1), as Linux sysfs
-// or GetLogicalProcessorInformation report them; empty when unknown.
+// or GetLogicalProcessorInformation report them, or, on a Linux system
+// without cache folders in sysfs, the identification instruction; empty
+// when unknown.
 std::vector<CacheLevel> cacheLevels(int core);
 
 std::string hostName();
+
+// A process and the processor time it has used so far: its own, not that of
+// the children it has waited for, which may have run long before.
+struct ProcessCpu {
+    long pid = 0;
+    long parentPid = 0;
+    std::string name;
+    unsigned long long startTicks = 0; // tells a process from a later one of the same number
+    double cpuSeconds = 0;
+};
+
+// Every process of the system; empty where the system does not list them
+// (Windows).
+std::vector<ProcessCpu> processCpuTimes();
 
 unsigned long thisProcessId();
 

@@ -1,59 +1,22 @@
 #include "system_facts.h"
 
+#include "linux_files.h"
+
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace host_tool {
 
-namespace {
-
-std::string firstLineOf(const std::string& path)
-{
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
-// "32K", "16384K", "1M".
-long long sizeInKb(const std::string& text)
-{
-    char* end = nullptr;
-    const long long number = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str()) {
-        return 0;
-    }
-    switch (*end) {
-    case 'K': return number;
-    case 'M': return number * 1024;
-    case 'G': return number * 1024 * 1024;
-    default: return number / 1024;
-    }
-}
-
-} // namespace
-
 std::vector<CacheLevel> cacheLevels(int core)
 {
-    std::vector<CacheLevel> levels;
-    const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(core < 0 ? 0 : core) + "/cache/index";
-    for (int index = 0;; ++index) {
-        const std::string directory = base + std::to_string(index) + "/";
-        const std::string level = firstLineOf(directory + "level");
-        if (level.empty()) {
-            break;
-        }
-        CacheLevel cache;
-        cache.level = std::atoi(level.c_str());
-        cache.type = firstLineOf(directory + "type");
-        cache.kb = sizeInKb(firstLineOf(directory + "size"));
-        levels.push_back(cache);
-    }
-    return levels;
+    return cachesFromFiles("/", core, processorCpuid).levels;
+}
+
+std::vector<ProcessCpu> processCpuTimes()
+{
+    return processesFromFiles("/", static_cast<double>(sysconf(_SC_CLK_TCK)));
 }
 
 std::string hostName()

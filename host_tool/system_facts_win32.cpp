@@ -52,6 +52,11 @@ std::string hostName()
     return GetComputerNameA(name, &length) ? std::string(name, length) : std::string();
 }
 
+std::vector<ProcessCpu> processCpuTimes()
+{
+    return std::vector<ProcessCpu>();
+}
+
 unsigned long thisProcessId()
 {
     return GetCurrentProcessId();

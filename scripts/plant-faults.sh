@@ -213,6 +213,25 @@ plant "compare's verdict the wrong way round" native host_tool/compare.cpp \
 plant "Tukey's fences at 3 interquartile ranges" native host_tool/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);'
 
+# The machine's fingerprint and the noise guard.
+plant "the hypervisor read from bit 30 of leaf 1 (RDRAND) instead of bit 31" native host_tool/cpuid.cpp \
+  'hypervisorBit = 1u << 31;' 'hypervisorBit = 1u << 30;'
+plant "the extended model folded in for family 15 only" native host_tool/cpuid.cpp \
+  'family == 0x6 || family == 0xF ? (extendedModel << 4) + model : model;' 'family == 0xF ? (extendedModel << 4) + model : model;'
+plant "the ways of a leaf 4 cache read without their +1" native host_tool/cpuid.cpp \
+  'const long long ways = ((r.ebx >> 22) & 0x3FF) + 1;' 'const long long ways = (r.ebx >> 22) & 0x3FF;'
+plant "AMD's leaf 0x8000001D read without the topology extensions" native host_tool/cpuid.cpp \
+  'if (maxExtended >= 0x8000001D && (cpuid(0x80000001, 0).ecx & topologyExtensions) != 0) {' 'if (maxExtended >= 0x8000001D) {'
+plant "a governor invented where cpufreq is missing" native host_tool/linux_files.cpp \
+  $'    if (governor) {\n        f.governor = trimmed(*governor);\n    }' '    f.governor = governor ? trimmed(*governor) : "performance";'
+plant "one NUMA node invented where sysfs has no node folder" native host_tool/linux_files.cpp \
+  'f.numaNodes = static_cast<int>(nodes->size());' 'f.numaNodes = static_cast<int>(nodes->size());
+    } else {
+        f.numaNodes = 1;'
+plant "tarne_host and its modules counted among the busy processes" native host_tool/noise_guard.cpp \
+  'seen.ours = seen.ours || ours.count(process.pid) != 0;' 'seen.ours = false;'
+plant "a SHA-256 round constant off by one" native host_tool/sha256.cpp '0x428a2f98' '0x428a2f99'
+
 echo
 if [ "$missed" -ne 0 ]; then
   echo "$missed plant(s) not caught or not applied"

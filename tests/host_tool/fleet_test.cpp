@@ -35,7 +35,7 @@ std::string resultsFile(const Machine& machine)
         {"caches", json::array()},
         {"sweep", {{"interrupted", false}}},
         {"fingerprint", {{"processor", {{"name", "Same CPU"}}},
-                         {"frequency", {{"governor", machine.governor}, {"boost", true}}},
+                         {"power", {{"governor", machine.governor}, {"boost", "on"}}},
                          {"os", {{"kernel", "6.1.0"}}}}},
         {"cases", {ramCase(4, machine.ram4K, false), ramCase(1024, machine.ram1M, machine.failed)}},
     };

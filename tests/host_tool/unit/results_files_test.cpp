@@ -224,7 +224,8 @@ TEST(Json, TheWriterStillWritesVersionOnesShape)
     std::ifstream file(versionOneFile);
     const json earlier = json::parse(file);
     const json today = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(without(keysOf(today), {"tarneHost", "warmupRounds", "untilCvPercent", "maxRepetitions"}),
+    EXPECT_EQ(without(keysOf(today), {"tarneHost", "warmupRounds", "untilCvPercent", "maxRepetitions", "fingerprint",
+                                      "warnings"}),
               keysOf(earlier));
     EXPECT_EQ(without(keysOf(today["sweep"]), {"warmupRuns"}), keysOf(earlier["sweep"]));
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
@@ -232,6 +233,26 @@ TEST(Json, TheWriterStillWritesVersionOnesShape)
     EXPECT_EQ(without(keysOf(today["cases"][0]), {"converged"}), keysOf(earlier["cases"][0]));
     EXPECT_EQ(without(keysOf(today["cases"][0]["aggregate"]), {"outliers"}), keysOf(earlier["cases"][0]["aggregate"]));
     EXPECT_EQ(without(keysOf(today["cases"][0]["runs"][0]), {"outlier"}), keysOf(earlier["cases"][0]["runs"][0]));
+}
+
+// The machine's fingerprint and the warnings, beside version 1's members.
+TEST(Json, TheFingerprintAndTheWarnings)
+{
+    host_tool::SweepResult sweep = twoCases();
+    sweep.fingerprint.processorName = "AMD EPYC";
+    sweep.fingerprint.moduleSha256 = std::string(64, 'a');
+    sweep.warnings = {{"hypervisor", "running under a hypervisor (KVMKVMKVM): other guests share the machine"},
+                      {"busy-process", "process 7 (make) used 0.50 of a core while the sweep ran"}};
+    const json document = host_tool::sweepToJson(sweep, settingsOfTheSweep(), "tarne_host run");
+    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["fingerprint"], host_tool::fingerprintJson(sweep.fingerprint));
+    EXPECT_EQ(document["fingerprint"]["processor"]["name"], "AMD EPYC");
+    EXPECT_EQ(document["warnings"],
+              json::parse(R"([{"condition": "hypervisor",
+                               "detail": "running under a hypervisor (KVMKVMKVM): other guests share the machine"},
+                              {"condition": "busy-process",
+                               "detail": "process 7 (make) used 0.50 of a core while the sweep ran"}])"));
+    EXPECT_EQ(host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "")["warnings"], json::array());
 }
 
 } // namespace

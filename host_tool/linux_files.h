@@ -1,0 +1,33 @@
+#pragma once
+// What a Linux system shows of itself in /proc, /sys and /etc, read under a
+// root folder: "/" for this machine, a fixture tree in the tests. A file
+// that is missing or unreadable leaves its fact empty.
+#include "cpuid.h"
+#include "fingerprint.h"
+#include "system_facts.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+struct CacheReport {
+    std::string source; // "sysfs", "cpuid", or empty when neither says
+    std::vector<CacheLevel> levels;
+};
+
+// The caches of a core (the first for -1) from sysfs; where the system has
+// no cache folders, as some virtual machines do, from the identification
+// instruction.
+CacheReport cachesFromFiles(const std::string& root, int core, const CpuidReader& cpuid);
+
+// Everything but the module's identity and the load at the sweep's end.
+Fingerprint fingerprintFromFiles(const std::string& root, const CpuidReader& cpuid);
+
+std::optional<LoadAverage> loadAverageFromFiles(const std::string& root);
+
+// Every process of /proc/<pid>/stat; ticksPerSecond converts its times.
+std::vector<ProcessCpu> processesFromFiles(const std::string& root, double ticksPerSecond);
+
+} // namespace host_tool
