@@ -68,7 +68,7 @@ _tarne_host()
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--threshold --alpha --json --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--threshold --alpha --json --same-machine --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))

@@ -20,6 +20,17 @@ int compareCommand(const CompareOptions& options)
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         return 2;
     }
+    if (options.sameMachine) {
+        const std::vector<FactDifference> differences = differingFacts(older, newer, {"processor", "memory"});
+        if (!differences.empty()) {
+            std::string message = "not the same machine (--same-machine):";
+            for (size_t i = 0; i < differences.size(); ++i) {
+                message += (i == 0 ? " " : "; ") + differenceText(differences[i]);
+            }
+            std::fprintf(stderr, "tarne_host: %s\n", message.c_str());
+            return 2;
+        }
+    }
     const Comparison comparison = compareResults(older, newer, options.thresholdPercent, options.alpha);
     std::fputs(comparison.table.c_str(), stdout);
     if (!options.jsonPath.empty()

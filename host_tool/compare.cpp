@@ -150,7 +150,17 @@ std::string comparisonTable(const Comparison& comparison)
                   lowest, comparison.alpha, confidence, comparison.alpha);
     char intervalHeading[32];
     std::snprintf(intervalHeading, sizeof intervalHeading, "%g %% interval", confidence);
-    std::string table = "old: " + comparison.oldPath + "\nnew: " + comparison.newPath + "\n" + header;
+    std::string table = "old: " + comparison.oldPath + "\nnew: " + comparison.newPath + "\n";
+    if (!comparison.differences.empty()) {
+        // Apples and pears: a ratio across machines or builds is no change
+        // of the code alone.
+        table += "the files differ in:";
+        for (size_t i = 0; i < comparison.differences.size(); ++i) {
+            table += (i == 0 ? " " : "; ") + differenceText(comparison.differences[i]);
+        }
+        table += "\n";
+    }
+    table += header;
     table += comparisonRow("case", "unit", "old median", "new median", "ratio", "p", intervalHeading, "verdict", "");
     for (const CaseComparison& compared : comparison.cases) {
         table += caseRow(compared);
@@ -172,11 +182,20 @@ const char* verdictName(Verdict verdict)
     return "";
 }
 
+const std::vector<std::string> comparedFacts = {"processor", "module", "os", "kernel", "memory", "pinning"};
+
+std::string differenceText(const FactDifference& difference)
+{
+    return difference.name + " (old: " + difference.older.value_or("not recorded")
+           + "; new: " + difference.newer.value_or("not recorded") + ")";
+}
+
 Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, double thresholdPercent, double alpha)
 {
     Comparison comparison;
     comparison.oldPath = older.path;
     comparison.newPath = newer.path;
+    comparison.differences = differingFacts(older, newer, comparedFacts);
     comparison.thresholdPercent = thresholdPercent;
     comparison.alpha = alpha;
     const double lowest = 1.0 - thresholdPercent / 100.0;

@@ -2,6 +2,7 @@
 // Two result files side by side: per case the two medians and their ratio,
 // a two-sided Mann-Whitney U test over the runs' final figures, an interval
 // of the ratio, and a verdict.
+#include "machine_facts.h"
 #include "results_json.h"
 #include "statistics.h"
 
@@ -48,6 +49,9 @@ struct Comparison {
     double thresholdPercent = 0;
     double alpha = defaultAlpha;
     std::vector<CaseComparison> cases;
+    // What tells the two files' machines and builds apart: processor,
+    // module, os, kernel, memory, pinning.
+    std::vector<FactDifference> differences;
     std::string table;
     bool slowdown = false; // a case counts for exit code 1
 };
@@ -59,5 +63,12 @@ struct Comparison {
 // The interval's confidence is 1 - alpha, so that it agrees with the test.
 Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, double thresholdPercent,
                           double alpha = defaultAlpha);
+
+// The facts compare names when two files differ in them.
+extern const std::vector<std::string> comparedFacts;
+
+// "processor (old: A; new: B)": a difference as the table and the messages
+// name it.
+std::string differenceText(const FactDifference& difference);
 
 } // namespace host_tool

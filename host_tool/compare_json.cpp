@@ -41,6 +41,17 @@ json caseComparisonJson(const CaseComparison& compared)
 
 } // namespace
 
+json differencesJson(const std::vector<FactDifference>& differences)
+{
+    json list = json::array();
+    for (const FactDifference& difference : differences) {
+        list.push_back({{"fact", difference.name},
+                        {"old", difference.older ? json(*difference.older) : json(nullptr)},
+                        {"new", difference.newer ? json(*difference.newer) : json(nullptr)}});
+    }
+    return list;
+}
+
 json comparisonToJson(const Comparison& comparison)
 {
     json cases = json::array();
@@ -56,6 +67,7 @@ json comparisonToJson(const Comparison& comparison)
         {"alpha", comparison.alpha},
         {"confidence", 1.0 - comparison.alpha},
         {"slowdown", comparison.slowdown},
+        {"differences", differencesJson(comparison.differences)},
         {"cases", cases},
     };
 }

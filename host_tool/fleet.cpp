@@ -1,5 +1,6 @@
 #include "fleet.h"
 
+#include "machine_facts.h"
 #include "results_csv.h"
 
 #include <algorithm>
@@ -14,20 +15,8 @@ namespace host_tool {
 
 namespace {
 
-// The fingerprint facts that tell why a machine is slow, by name, as JSON
-// pointers into a result file's fingerprint.
-struct Fact {
-    const char* name;
-    const char* pointer;
-};
-const Fact telling[] = {
-    {"processor", "/processor/name"},
-    {"memory", "/memory/totalKb"},
-    {"governor", "/power/governor"},
-    {"boost", "/power/boost"},
-    {"kernel", "/os/kernel"},
-    {"hypervisor", "/hypervisor/vendor"},
-};
+// The facts that tell why a machine is slow.
+const char* const telling[] = {"processor", "memory", "governor", "boost", "kernel", "hypervisor"};
 
 double medianOf(std::vector<double> values)
 {
@@ -61,36 +50,28 @@ std::vector<std::string> labelsOf(const std::vector<std::string>& paths)
     return paths;
 }
 
-std::string factText(const json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-// What of the machine's fingerprint differs from the value most machines
-// that count share: "governor powersave (fleet: performance)".
-std::vector<std::string> differingFacts(const FleetMachine& machine, const std::vector<FleetMachine>& machines)
+// What of the machine's facts differs from the value most machines that
+// count share: "governor powersave (fleet: performance)".
+std::vector<std::string> differingFromMajority(const FleetMachine& machine, const std::vector<FleetMachine>& machines)
 {
     std::vector<std::string> reasons;
-    for (const Fact& fact : telling) {
-        const json::json_pointer pointer(fact.pointer);
+    for (const char* fact : telling) {
         std::map<std::string, int> counts;
         for (const FleetMachine& other : machines) {
             if (other.state == MachineState::Ok || other.state == MachineState::Flagged) {
-                const json& print = other.results.fingerprint;
-                if (print.is_object() && print.contains(pointer) && !print.at(pointer).is_null()) {
-                    ++counts[factText(print.at(pointer))];
+                if (const std::optional<std::string> value = machineFact(other.results, fact)) {
+                    ++counts[*value];
                 }
             }
         }
-        const json& own = machine.results.fingerprint;
-        if (counts.empty() || !own.is_object() || !own.contains(pointer) || own.at(pointer).is_null()) {
+        const std::optional<std::string> own = machineFact(machine.results, fact);
+        if (counts.empty() || !own) {
             continue;
         }
         const auto majority = std::max_element(counts.begin(), counts.end(),
                                                [](const auto& a, const auto& b) { return a.second < b.second; });
-        const std::string value = factText(own.at(pointer));
-        if (value != majority->first) {
-            reasons.push_back(std::string(fact.name) + " " + value + " (fleet: " + majority->first + ")");
+        if (*own != majority->first) {
+            reasons.push_back(std::string(fact) + " " + *own + " (fleet: " + majority->first + ")");
         }
     }
     return reasons;
@@ -225,7 +206,7 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
     }
     for (FleetMachine& machine : fleet.machines) {
         if (machine.state == MachineState::Flagged) {
-            machine.reasons = differingFacts(machine, fleet.machines);
+            machine.reasons = differingFromMajority(machine, fleet.machines);
         }
     }
     return fleet;
@@ -294,9 +275,11 @@ std::string fleetTable(const Fleet& fleet)
                 why += "; " + reason;
             }
         }
-        std::snprintf(line, sizeof line, "%-20s %-10s %8s  %s\n", machine.label.c_str(),
+        std::snprintf(line, sizeof line, "%-20s %-10s %8s  %s", machine.label.c_str(),
                       machineStateName(machine.state), ratioText(lowest).c_str(), why.c_str());
-        table += line;
+        std::string shown = line;
+        shown.erase(shown.find_last_not_of(' ') + 1); // no blanks after an empty "why"
+        table += shown + "\n";
     }
     return table;
 }

@@ -72,6 +72,9 @@ void declareCompare(CLI::App& compare, CompareOptions& options)
         ->check(CLI::Range(1e-9, 0.5))
         ->capture_default_str();
     compare.add_option("--json", options.jsonPath, "Write the comparison as JSON to this file");
+    compare.add_flag("--same-machine", options.sameMachine,
+                     "Refuse (exit code 2) when the two files come from machines with different processors or "
+                     "memory, or one of them does not say");
 }
 
 void declarePlot(CLI::App& plot, PlotOptions& options)

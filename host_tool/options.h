@@ -16,6 +16,7 @@ struct CompareOptions {
     double thresholdPercent = 5.0;
     double alpha = 0.05;
     std::string jsonPath;
+    bool sameMachine = false; // a difference in processor or memory is an error
 };
 
 struct PlotOptions {

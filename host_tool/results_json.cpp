@@ -164,6 +164,9 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         results.caches.clear();
         results.host = document.value("host", "");
         results.interrupted = document.contains("sweep") && document.at("sweep").value("interrupted", false);
+        results.pinnedCore = document.contains("pinnedCore") && document.at("pinnedCore").is_number_integer()
+                                 ? document.at("pinnedCore").get<int>()
+                                 : -1;
         results.build.clear();
         if (document.contains("tarneHost")) {
             const json& tool = document.at("tarneHost");

@@ -34,6 +34,7 @@ struct ResultsFile {
     std::vector<CacheLevel> caches;
     std::string host;         // the machine's name, as the file gives it
     bool interrupted = false; // the sweep was stopped before its end
+    int pinnedCore = -1;      // the core every run was pinned to; -1: none
     std::string build;        // tarne_host's version and commit; "" when the file does not say
     nlohmann::ordered_json fingerprint; // null when the file holds none
 };

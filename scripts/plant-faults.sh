@@ -2,7 +2,8 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam, process-layer and machine-code tests of the native build; for
+# (unit, kernel, kernel seam, process-layer, tarne_host unit, manual-page, completion, compare and
+# fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
@@ -26,7 +27,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests tarne_host_program man_pages"
+  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests tarne_host_program man_pages host_tool_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -54,6 +55,8 @@ failing_tests() { # preset
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
     failures_of "manual pages and completion" ctest --test-dir "$dir" -R '^(manual_pages|bash_completion)$'
+    # tarne_host's commands that read files only: quick through the real program.
+    failures_of host_tool_tests "$dir/host_tool_tests" --gtest_brief=1 --gtest_filter='Compare*:Fleet*'
   else
     for program in kernel_tests kernel_seam_tests; do
       failures_of "$program (athlon)" env TARNE_REQUIRE_3DNOW=1 "$qemu" -cpu athlon "$dir/$program" \
@@ -231,6 +234,14 @@ plant "one NUMA node invented where sysfs has no node folder" native host_tool/l
 plant "tarne_host and its modules counted among the busy processes" native host_tool/noise_guard.cpp \
   'seen.ours = seen.ours || ours.count(process.pid) != 0;' 'seen.ours = false;'
 plant "a SHA-256 round constant off by one" native host_tool/sha256.cpp '0x428a2f98' '0x428a2f99'
+
+# Machines and builds told apart.
+plant "compare names no difference between the files' machines" native host_tool/machine_facts.cpp \
+  'if (difference.older != difference.newer) {' 'if (false) {'
+plant "memory compared to the kilobyte" native host_tool/machine_facts.cpp \
+  '/ (1024.0 * 1024.0))) + " GiB";' '/ 1.0)) + " GiB";'
+plant "fleet names no fact of a slow machine" native host_tool/fleet.cpp \
+  'if (*own != majority->first) {' 'if (false) {'
 
 echo
 if [ "$missed" -ne 0 ]; then

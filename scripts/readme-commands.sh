@@ -60,6 +60,14 @@ $tarne_host compare "$scratch/baseline.json" "$scratch/new.json" --threshold 3 -
 test "$status" -le 1
 grep -q '"verdict": "\(slower\|faster\|same\)"' "$scratch/comparison.json"
 
+in_readme 'tarne_host fleet results/ --json fleet.json'
+entry "tarne_host fleet"
+mkdir -p "$scratch/results"
+cp "$scratch/ram.json" "$scratch/results/one.json"
+cp "$scratch/ram.json" "$scratch/results/two.json"
+build/native/tarne_host fleet "$scratch/results" --json "$scratch/fleet.json"
+grep -q '"state": "ok"' "$scratch/fleet.json"
+
 in_readme 'tarne_host plot RESULTS.json [MORE.json...] -o FILE.png'
 entry "tarne_host plot"
 build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,79 @@ TEST(CompareRuns, BadAlphaOrAnUnwritableJsonExitWithTwo)
         ASSERT_TRUE(result.ended);
         EXPECT_EQ(result.exitCode, 2) << words.back() << ": " << result.out << result.err;
         EXPECT_FALSE(result.err.empty()) << words.back();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A result file of one CPU case whose machine and build are as given.
+std::string fileOfMachine(const std::string& processor, long long memoryKb, const std::string& sha256,
+                          const std::string& pinnedCore)
+{
+    const std::string fingerprint = R"({"processor": {"name": ")" + processor + R"("}, "memory": {"totalKb": )"
+                                    + std::to_string(memoryKb) + R"(}, "os": {"name": "Debian", "kernel": "6.1"}, )"
+                                    R"("module": {"sha256": ")" + sha256 + R"("}})";
+    return R"({"format": "tarne_host results", "version": 1, "pinnedCore": )" + pinnedCore
+           + R"(, "fingerprint": )" + fingerprint + R"(, "caches": [], "cases": [)"
+           + caseEntry("CPU", "SSE", "null", "1000") + "]}";
+}
+
+struct Apples {
+    const char* name;
+    std::string older;
+    std::string newer;
+    std::vector<std::string> extra; // options
+    int exitCode;
+    std::string line; // the header's line of differences, "" for none; with exit code 2, what stderr says
+};
+
+TEST(CompareMachines, TheHeaderNamesWhatTellsTheFilesApartAndSameMachineRefuses)
+{
+    const long long gib24 = 24LL * 1024 * 1024;
+    const std::string base = fileOfMachine("AMD EPYC", gib24, "aa11", "null");
+    const Apples cases[] = {
+        {"the same machine and build", base, fileOfMachine("AMD EPYC", gib24 - 30000, "aa11", "null"), {}, 0, ""},
+        {"another build, pinned", base, fileOfMachine("AMD EPYC", gib24, "bb22", "3"), {}, 0,
+         "the files differ in: module (old: aa11; new: bb22); pinning (old: none; new: core 3)\n"},
+        {"another machine", base, fileOfMachine("Intel Xeon", 16LL * 1024 * 1024, "aa11", "null"), {}, 0,
+         "the files differ in: processor (old: AMD EPYC; new: Intel Xeon); memory (old: 24 GiB; new: 16 GiB)\n"},
+        {"a file without a fingerprint", base, resultsFile(caseEntry("CPU", "SSE", "null", "1000")), {}, 0,
+         "the files differ in: processor (old: AMD EPYC; new: not recorded); module (old: aa11; new: not recorded); "
+         "os (old: Debian; new: not recorded); kernel (old: 6.1; new: not recorded); memory (old: 24 GiB; new: not "
+         "recorded)\n"},
+        {"--same-machine with another build", base, fileOfMachine("AMD EPYC", gib24, "bb22", "null"),
+         {"--same-machine"}, 0, "the files differ in: module (old: aa11; new: bb22)\n"},
+        {"--same-machine with another machine", base, fileOfMachine("AMD EPYC", 16LL * 1024 * 1024, "aa11", "null"),
+         {"--same-machine"}, 2,
+         "tarne_host: not the same machine (--same-machine): memory (old: 24 GiB; new: 16 GiB)\n"},
+        {"--same-machine with a file that does not say", base, resultsFile(caseEntry("CPU", "SSE", "null", "1000")),
+         {"--same-machine"}, 2,
+         "tarne_host: not the same machine (--same-machine): processor (old: AMD EPYC; new: not recorded); memory "
+         "(old: 24 GiB; new: not recorded)\n"},
+    };
+    for (const Apples& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFile(dir.file("old.json"), c.older);
+        writeFile(dir.file("new.json"), c.newer);
+        std::vector<std::string> arguments = {"compare", "old.json", "new.json", "--json", "c.json"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const ToolResult result = runTool({arguments}, dir);
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(result.err, c.line);
+            EXPECT_EQ(result.out, "");
+            continue;
+        }
+        const std::string::size_type at = result.out.find("the files differ in:");
+        EXPECT_EQ(at == std::string::npos ? "" : result.out.substr(at, result.out.find('\n', at) - at + 1), c.line)
+            << result.out;
+        const nlohmann::json differences = readJson(dir.file("c.json"))["differences"];
+        EXPECT_EQ(differences.size(), static_cast<size_t>(std::count(c.line.begin(), c.line.end(), '(')))
+            << differences;
     }
 }
 
