@@ -147,7 +147,11 @@ double smallestPValue(int m, int n)
     for (int i = 1; i <= m; ++i) {
         orderings = orderings * static_cast<double>(n + i) / static_cast<double>(i);
     }
-    return std::min(1.0, 2.0 / orderings);
+    // Stored as a double before anyone compares it: x87 maths (the 32-bit
+    // builds) would keep 2/20 with more bits than the 0.1 it is held against
+    // and find it just below.
+    volatile double smallest = 2.0 / orderings;
+    return std::min(1.0, static_cast<double>(smallest));
 }
 
 ShiftInterval hodgesLehmannInterval(const std::vector<double>& x, const std::vector<double>& y, double alpha)
