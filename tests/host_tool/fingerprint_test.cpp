@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -34,6 +35,41 @@ std::map<std::string, std::string> firstProcessorOfCpuinfo()
         fields[name] = value == std::string::npos ? "" : line.substr(value);
     }
     return fields;
+}
+
+// The processor as this test's own identification instruction sees it.
+struct SeenProcessor {
+    std::string vendor;
+    int family = 0;
+    int model = 0;
+    int stepping = 0;
+    bool hypervisor = false;
+};
+
+SeenProcessor processorSeenByCpuid()
+{
+    SeenProcessor seen;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) {
+        return seen;
+    }
+    for (unsigned word : {ebx, edx, ecx}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            seen.vendor += static_cast<char>((word >> shift) & 0xFF);
+        }
+    }
+    __get_cpuid(1, &eax, &ebx, &ecx, &edx);
+    seen.family = static_cast<int>((eax >> 8) & 0xF);
+    seen.model = static_cast<int>((eax >> 4) & 0xF);
+    if (seen.family == 0xF) {
+        seen.family += static_cast<int>((eax >> 20) & 0xFF);
+    }
+    if (seen.family == 0x6 || seen.family >= 0xF) {
+        seen.model += static_cast<int>(((eax >> 16) & 0xF) << 4);
+    }
+    seen.stepping = static_cast<int>(eax & 0xF);
+    seen.hypervisor = (ecx & (1u << 31)) != 0;
+    return seen;
 }
 
 std::string outputOf(const std::string& command)
@@ -98,20 +134,35 @@ TEST(Fingerprint, OfThisMachineInTheResultFile)
 
     const std::map<std::string, std::string> cpuinfo = firstProcessorOfCpuinfo();
     EXPECT_EQ(f["processor"]["name"], cpuinfo.at("model name"));
+    // Vendor, signature and the hypervisor bit come from the identification
+    // instruction. Under qemu-i386 a 32-bit program (this test and the tool
+    // alike) sees the emulated model, which /proc/cpuinfo does not describe:
+    // there they are held against what this test's own instruction says.
+    SeenProcessor expected;
+    expected.vendor = cpuinfo.at("vendor_id");
+    expected.family = std::stoi(cpuinfo.at("cpu family"));
+    expected.model = std::stoi(cpuinfo.at("model"));
+    expected.stepping = std::stoi(cpuinfo.at("stepping"));
+    // The kernel lists the hypervisor bit of leaf 1 among the flags.
+    expected.hypervisor = (" " + cpuinfo.at("flags") + " ").find(" hypervisor ") != std::string::npos;
+    const SeenProcessor seen = processorSeenByCpuid();
+    if (seen.vendor != expected.vendor || seen.family != expected.family || seen.model != expected.model) {
+        std::printf("an emulated processor (%s family %d model %d): its facts held against this test's CPUID\n",
+                    seen.vendor.c_str(), seen.family, seen.model);
+        expected = seen;
+    }
     const json& signature = f["processor"]["signature"];
-    EXPECT_EQ(signature["family"], std::stoi(cpuinfo.at("cpu family")));
-    EXPECT_EQ(signature["model"], std::stoi(cpuinfo.at("model")));
-    EXPECT_EQ(signature["stepping"], std::stoi(cpuinfo.at("stepping")));
-    EXPECT_EQ(f["processor"]["vendor"], cpuinfo.at("vendor_id"));
+    EXPECT_EQ(signature["family"], expected.family);
+    EXPECT_EQ(signature["model"], expected.model);
+    EXPECT_EQ(signature["stepping"], expected.stepping);
+    EXPECT_EQ(f["processor"]["vendor"], expected.vendor);
     if (cpuinfo.count("microcode") != 0) {
         EXPECT_EQ(f["processor"]["microcode"], cpuinfo.at("microcode"));
     } else {
         EXPECT_TRUE(f["processor"]["microcode"].is_null());
     }
-    // The kernel lists the hypervisor bit of leaf 1 among the flags.
-    const bool guest = (" " + cpuinfo.at("flags") + " ").find(" hypervisor ") != std::string::npos;
-    EXPECT_EQ(f["hypervisor"]["present"], guest);
-    EXPECT_EQ(f["hypervisor"]["vendor"].is_string(), guest);
+    EXPECT_EQ(f["hypervisor"]["present"], expected.hypervisor);
+    EXPECT_EQ(f["hypervisor"]["vendor"].is_string(), expected.hypervisor);
 
     EXPECT_EQ(f["cores"]["logical"], sysconf(_SC_NPROCESSORS_ONLN));
     utsname names_{};
