@@ -7,6 +7,13 @@
 
 namespace host_tool {
 
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
 Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
 {
     Aggregate aggregate;
@@ -26,8 +33,7 @@ Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
         aggregate.outliers += isOutlier(aggregate.fences, run) ? 1 : 0;
     }
     std::sort(figures.begin(), figures.end());
-    const size_t middle = figures.size() / 2;
-    aggregate.median = figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2.0;
+    aggregate.median = medianOf(figures);
     aggregate.min = figures.front();
     aggregate.max = figures.back();
     double sum = 0;

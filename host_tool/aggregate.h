@@ -11,4 +11,8 @@ namespace host_tool {
 // figure count for nothing but their ERR lines.
 Aggregate aggregateRuns(const std::vector<RunRecord>& runs);
 
+// The middle value, or the mean of the two middle ones; values must not be
+// empty.
+double medianOf(std::vector<double> values);
+
 } // namespace host_tool

@@ -1,5 +1,6 @@
 #include "fleet.h"
 
+#include "aggregate.h"
 #include "machine_facts.h"
 #include "results_csv.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 // The facts that tell why a machine is slow.
 const char* const telling[] = {"processor", "memory", "governor", "boost", "kernel", "hypervisor"};
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
 
 // Labels from the paths: the file names without ".json"; where those repeat
 // (results/<host>/results.json), the folder names; where those repeat too,
