@@ -20,8 +20,8 @@ command -v mmdebstrap >/dev/null || { apt-get update -qq && apt-get install -y -
 root=
 mounted=()
 release_root() {
-  local m
-  for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
   mounted=()
 }
 trap release_root EXIT
@@ -33,6 +33,9 @@ fresh_root() {
   local start=$SECONDS
   mmdebstrap --quiet --variant=minbase --include=git,ca-certificates bookworm "$root" http://deb.debian.org/debian
   echo "== fresh root made in $((SECONDS - start)) s: $root"
+  # A root of its own mount, as a machine's or a container's root is: the
+  # test command's mount namespace makes / private, which needs a mount there.
+  mount --bind "$root" "$root" && mounted+=("$root")
   mount -t proc proc "$root/proc" && mounted+=("$root/proc")
   mount --rbind /sys "$root/sys" && mounted+=("$root/sys")
   mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
