@@ -4,8 +4,9 @@
 # the foreground with its own configuration, state, socket and ports in a
 # scratch folder, and ended by its PID when the test ends, however it ends.
 # Checks both nodes' results and the fleet's table, then a job where n2's
-# sweep fails: sbatch --wait must fail and the fleet must not take n2's file
-# from the first job for a result. Last, that no daemon is left running and
+# module reports a tenth of its figures (the fleet names it slow and the job
+# fails), then one where n2's sweep fails: sbatch --wait must fail and the
+# fleet must not take n2's file from an earlier job for a result. Last, that no daemon is left running and
 # no port left bound.
 #
 #   tests/deploy/slurm_test.sh [TARNE_HOST]   (default build/native/tarne_host)
@@ -110,12 +111,13 @@ export TARNE_TESTS=ram TARNE_SETS=sse2 TARNE_SIZES=${TARNE_SIZES:-4K} TARNE_SECO
 
 if [ -n "${TARNE_SLOW_NODE:-}" ]; then
   # Each node's module pinned to a core of its own, a busy loop beside the
-  # slow node's: that node's module really gets about half its core.
+  # slow node's at the module's own priority (-20, as root): that node's
+  # module really gets about half its core.
   cat > "$scratch/slowed.sh" <<EOF
 #!/usr/bin/env bash
 core=0; [ "\$SLURMD_NODENAME" = "$TARNE_SLOW_NODE" ] && core=1
 if [ "\$1" = run ] && [ "\$SLURMD_NODENAME" = "$TARNE_SLOW_NODE" ]; then
-  taskset -c \$core sh -c 'while :; do :; done' & busy=\$!
+  nice -n -20 taskset -c \$core sh -c 'while :; do :; done' & busy=\$!
   trap 'kill \$busy' EXIT
   "$tool" "\$@" --core \$core
   exit
@@ -144,6 +146,34 @@ for node in n1 n2; do
   grep -qE "^$node +ok " "$results/fleet.txt" || fail "fleet's table has no line '$node ok'"
 done
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$results/fleet.txt" || fail "fleet's table has no case over two machines"
+
+# n2's module reports a tenth of what it measured (a stand-in that rewrites
+# its report's AV lines): the fleet names n2 slow at its own threshold, and
+# the job fails although both sweeps succeeded.
+cat > "$scratch/tenth.sh" <<EOF
+#!/bin/sh
+report=; previous=
+for word in "\$@"; do [ "\$previous" = F ] && report=\$word; previous=\$word; done
+status=0
+"$(dirname "$tool")/tarne_mark" "\$@" || status=\$?
+if [ -f "\$report" ]; then
+  awk -F= '/^AV=/ { printf "AV=%d\\n", \$2 / 10; next } { print }' "\$report" > "\$report.tenth"
+  mv "\$report.tenth" "\$report"
+fi
+exit \$status
+EOF
+cat > "$scratch/slow.sh" <<EOF
+#!/usr/bin/env bash
+if [ "\$1" = run ] && [ "\$SLURMD_NODENAME" = n2 ]; then exec "$tool" "\$@" --module "$scratch/tenth.sh"; fi
+exec "$tool" "\$@"
+EOF
+chmod +x "$scratch/tenth.sh" "$scratch/slow.sh"
+status=0
+TARNE_HOST=$scratch/slow.sh sbatch --wait -N 2 -o "$scratch/slow.out" deploy/slurm/sweep.sbatch "$results" || status=$?
+cat "$scratch/slow.out"
+[ "$status" -ne 0 ] || fail "sbatch --wait returned 0 although the fleet names n2 slow"
+grep -qE '^n1 +ok ' "$results/fleet.txt" || fail "n1 not ok in the fleet's table of the job with n2 slow"
+grep -qE '^n2 +slow ' "$results/fleet.txt" || fail "n2 not slow in the fleet's table of the job with n2 slow"
 
 # n2's sweep fails (an option tarne_host refuses, so it writes no file):
 # the job fails, n1's result is still made, and n2's file from the job
