@@ -31,6 +31,8 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)
   lintian man-db                   # the package's and the manual pages' checks
+  ansible-core python3-apt         # the fleet's Ansible playbook, run against this machine (its apt module)
+  slurm-wlm munge                  # the fleet's Slurm batch script, on two nodes of this machine
 )
 
 case "${1:-all}" in

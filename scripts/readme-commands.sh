@@ -84,6 +84,16 @@ in_readme "apt install ./build/packages/tarne-mark_${version}_amd64.deb"
 entry "apt install of the package, simulated"
 apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" | grep -q "^Inst tarne-mark ($version "
 
+# The sweep on many machines, with the package just built: the playbook
+# against three hosts that are this machine, the batch script on a cluster of
+# two nodes that its test starts and ends; one size of one second each.
+in_readme "ansible-playbook -i INVENTORY deploy/ansible/sweep.yml -e tarne_deb=build/packages/tarne-mark_${version}_amd64.deb"
+entry "the fleet through Ansible (tests/deploy/ansible_test.sh)"
+tests/deploy/ansible_test.sh "build/packages/tarne-mark_${version}_amd64.deb"
+in_readme 'sbatch --wait -N 4 deploy/slurm/sweep.sbatch results/'
+entry "the fleet through Slurm (tests/deploy/slurm_test.sh)"
+tests/deploy/slurm_test.sh
+
 in_readme 'cmake --install build/release'
 entry "cmake --install, into a scratch prefix"
 cmake --install build/release --prefix "$scratch/usr" >/dev/null

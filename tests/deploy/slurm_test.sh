@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# deploy/slurm/sweep.sbatch on a cluster of two nodes, n1 and n2, both this
+# machine: munged, slurmctld and one slurmd per node, each started here in
+# the foreground with its own configuration, state, socket and ports in a
+# scratch folder, and ended by its PID when the test ends, however it ends.
+# Checks both nodes' results and the fleet's table, then a job where n2's
+# module reports a tenth of its figures (the fleet names it slow and the job
+# fails), then one where n2's sweep fails: sbatch --wait must fail and the
+# fleet must not take n2's file from an earlier job for a result. Last, that no daemon is left running and
+# no port left bound.
+#
+#   tests/deploy/slurm_test.sh [TARNE_HOST]   (default build/native/tarne_host)
+#
+# TARNE_SLOW_NODE=n2 with TARNE_KEEP=FOLDER: instead of the checks, one
+# sweep of TARNE_SIZES with a busy loop on the core that node's module is
+# pinned to, the results kept in FOLDER (how README's table was measured).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tool=$(realpath "${1:-build/native/tarne_host}")
+
+# slurmctld and slurmd drop supplementary groups at start and stop where
+# they cannot: a user namespace that denies setgroups (as the test command's
+# emulated i386 path on a machine that runs 32-bit code natively makes one)
+# cannot run them.
+if grep -qx deny /proc/self/setgroups 2>/dev/null; then
+  echo "slurm_test: NOT RUN: this user namespace denies setgroups, which slurmctld and slurmd need"
+  exit 0
+fi
+
+scratch=$(mktemp -d)
+pids=()
+ports=()
+fail() { echo "slurm_test: $*" >&2; exit 1; }
+
+# Ends the daemons in the reverse order of their start, by PID, then checks
+# that none lives on and that none of their ports is still bound.
+stop_cluster() {
+  local status=$? i pid left=()
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; left+=("$pid"); fi
+    wait "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then echo "slurm_test: daemon $pid still runs" >&2; status=1; fi
+  done
+  if [ ${#left[@]} -gt 0 ]; then echo "slurm_test: daemons ${left[*]} needed SIGKILL" >&2; status=1; fi
+  for port in "${ports[@]}"; do
+    if ss -Htanl "sport = :$port" | grep -q .; then echo "slurm_test: port $port still bound" >&2; status=1; fi
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap stop_cluster EXIT
+
+# Free ports for slurmctld and the two slurmds, chosen by the kernel.
+read -r -a ports < <(python3 -c '
+import socket
+s = [socket.socket() for _ in range(3)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*[x.getsockname()[1] for x in s])')
+
+mkdir -p "$scratch"/{munge,ctld,log,results} "$scratch"/spool/{n1,n2}
+chmod 700 "$scratch/munge"
+mungekey --create --keyfile="$scratch/munge/munge.key"
+munged --foreground --force --socket="$scratch/munge/socket" --key-file="$scratch/munge/munge.key" \
+  --pid-file="$scratch/munge/munged.pid" --log-file="$scratch/log/munged.log" \
+  --seed-file="$scratch/munge/seed" >"$scratch/log/munged.out" 2>&1 &
+pids+=($!)
+
+host=$(hostname -s)
+export SLURM_CONF="$scratch/slurm.conf"
+cat > "$SLURM_CONF" <<EOF
+ClusterName=tarnetest
+SlurmctldHost=$host(127.0.0.1)
+SlurmctldPort=${ports[0]}
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$scratch/munge/socket
+CredType=cred/munge
+StateSaveLocation=$scratch/ctld
+SlurmdSpoolDir=$scratch/spool/%n
+SlurmctldPidFile=$scratch/ctld/slurmctld.pid
+SlurmdPidFile=$scratch/spool/%n/slurmd.pid
+SlurmctldLogFile=$scratch/log/slurmctld.log
+SlurmdLogFile=$scratch/log/slurmd.%n.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+SchedulerType=sched/builtin
+SelectType=select/linear
+MpiDefault=none
+ReturnToService=2
+NodeName=n1 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[1]} CPUs=1 State=UNKNOWN
+NodeName=n2 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[2]} CPUs=1 State=UNKNOWN
+PartitionName=fleet Nodes=n1,n2 Default=YES MaxTime=10 State=UP
+EOF
+for _ in $(seq 100); do [ -S "$scratch/munge/socket" ] && break; sleep 0.1; done
+slurmctld -D -i -f "$SLURM_CONF" >"$scratch/log/slurmctld.out" 2>&1 &
+pids+=($!)
+for node in n1 n2; do
+  slurmd -D -N "$node" -f "$SLURM_CONF" >"$scratch/log/slurmd.$node.out" 2>&1 &
+  pids+=($!)
+done
+# Up to a minute for both nodes to be idle, while every daemon lives.
+idle=0
+while [ "$SECONDS" -lt 60 ]; do
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || break 2; done
+  idle=$(timeout 10 sinfo -h -N -o '%N %t' 2>/dev/null | grep -c ' idle$' || true)
+  [ "$idle" -eq 2 ] && break
+  sleep 0.2
+done
+if [ "$idle" -ne 2 ]; then
+  for log in "$scratch"/log/*; do echo "== $log" >&2; tail -n 5 "$log" >&2; done
+  fail "the two nodes did not come up"
+fi
+
+results=$scratch/results
+export TARNE_TESTS=ram TARNE_SETS=sse2 TARNE_SIZES=${TARNE_SIZES:-4K} TARNE_SECONDS=1 TARNE_REPETITIONS=1
+
+if [ -n "${TARNE_SLOW_NODE:-}" ]; then
+  # Each node's module pinned to a core of its own, a busy loop beside the
+  # slow node's at the module's own priority (-20, as root): that node's
+  # module really gets about half its core.
+  cat > "$scratch/slowed.sh" <<EOF
+#!/usr/bin/env bash
+core=0; [ "\$SLURMD_NODENAME" = "$TARNE_SLOW_NODE" ] && core=1
+if [ "\$1" = run ] && [ "\$SLURMD_NODENAME" = "$TARNE_SLOW_NODE" ]; then
+  nice -n -20 taskset -c \$core sh -c 'while :; do :; done' & busy=\$!
+  trap 'kill \$busy' EXIT
+  "$tool" "\$@" --core \$core
+  exit
+fi
+if [ "\$1" = run ]; then exec "$tool" "\$@" --core \$core; fi
+exec "$tool" "\$@"
+EOF
+  chmod +x "$scratch/slowed.sh"
+  status=0
+  TARNE_HOST=$scratch/slowed.sh sbatch --wait -N 2 -o "$scratch/slowed.out" deploy/slurm/sweep.sbatch "$results" \
+    || status=$?
+  cat "$scratch/slowed.out"
+  mkdir -p "$TARNE_KEEP"
+  cp "$results"/* "$TARNE_KEEP/"
+  echo "slurm_test: sbatch --wait exit code $status with $TARNE_SLOW_NODE slowed"
+  exit 0
+fi
+
+# Two nodes, both sweeps good. The threshold is wide: two nodes sharing
+# this machine's cores for a second differ by more than fleet's 10 %.
+TARNE_HOST=$tool TARNE_THRESHOLD=90 sbatch --wait -N 2 -o "$scratch/good.out" deploy/slurm/sweep.sbatch "$results" \
+  || { cat "$scratch/good.out" >&2; fail "sbatch --wait failed with both nodes' sweeps good"; }
+cat "$scratch/good.out"
+for node in n1 n2; do
+  grep -q '"format": "tarne_host results"' "$results/$node.json" || fail "no result file from $node"
+  grep -qE "^$node +ok " "$results/fleet.txt" || fail "fleet's table has no line '$node ok'"
+done
+grep -qE '^RAM SSE2 4K +MB/s +2 ' "$results/fleet.txt" || fail "fleet's table has no case over two machines"
+
+# n2's module reports a tenth of what it measured (a stand-in that rewrites
+# its report's AV lines): the fleet names n2 slow at its own threshold, and
+# the job fails although both sweeps succeeded.
+cat > "$scratch/tenth.sh" <<EOF
+#!/bin/sh
+report=; previous=
+for word in "\$@"; do [ "\$previous" = F ] && report=\$word; previous=\$word; done
+status=0
+"$(dirname "$tool")/tarne_mark" "\$@" || status=\$?
+if [ -f "\$report" ]; then
+  awk -F= '/^AV=/ { printf "AV=%d\\n", \$2 / 10; next } { print }' "\$report" > "\$report.tenth"
+  mv "\$report.tenth" "\$report"
+fi
+exit \$status
+EOF
+cat > "$scratch/slow.sh" <<EOF
+#!/usr/bin/env bash
+if [ "\$1" = run ] && [ "\$SLURMD_NODENAME" = n2 ]; then exec "$tool" "\$@" --module "$scratch/tenth.sh"; fi
+exec "$tool" "\$@"
+EOF
+chmod +x "$scratch/tenth.sh" "$scratch/slow.sh"
+status=0
+TARNE_HOST=$scratch/slow.sh sbatch --wait -N 2 -o "$scratch/slow.out" deploy/slurm/sweep.sbatch "$results" || status=$?
+cat "$scratch/slow.out"
+[ "$status" -ne 0 ] || fail "sbatch --wait returned 0 although the fleet names n2 slow"
+grep -qE '^n1 +ok ' "$results/fleet.txt" || fail "n1 not ok in the fleet's table of the job with n2 slow"
+grep -qE '^n2 +slow ' "$results/fleet.txt" || fail "n2 not slow in the fleet's table of the job with n2 slow"
+
+# n2's sweep fails (an option tarne_host refuses, so it writes no file):
+# the job fails, n1's result is still made, and n2's file from the job
+# above is not taken for this job's.
+cat > "$scratch/failing.sh" <<EOF
+#!/usr/bin/env bash
+if [ "\$1" = run ] && [ "\$SLURMD_NODENAME" = n2 ]; then exec "$tool" "\$@" --no-such-option; fi
+exec "$tool" "\$@"
+EOF
+chmod +x "$scratch/failing.sh"
+status=0
+TARNE_HOST=$scratch/failing.sh TARNE_THRESHOLD=90 sbatch --wait -N 2 -o "$scratch/failing.out" \
+  deploy/slurm/sweep.sbatch "$results" || status=$?
+cat "$scratch/failing.out"
+[ "$status" -ne 0 ] || fail "sbatch --wait returned 0 although n2's sweep failed"
+grep -qE '^n1 +ok ' "$results/fleet.txt" || fail "n1 not ok in the fleet's table of the failing job"
+grep -qE '^n2 +missing ' "$results/fleet.txt" || fail "n2 not missing in the fleet's table of the failing job"
+echo "slurm_test: both nodes' results, the fleet's table, and a failing node failing the job"
