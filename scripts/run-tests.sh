@@ -82,15 +82,34 @@ for preset in native asan linux-i386 win32; do
   cmake --build --preset "$preset" -j"$jobs" "${targets[@]}" >/dev/null
 done
 
-# Most tests run the module for whole seconds on one core: the test presets
-# run two at a time.
+# Most tests, and most of README's commands, run the module for whole
+# seconds of the wall clock: they wait on its timed steps rather than on the
+# processor. So the three Linux presets' tests (each two at a time) and
+# README's commands run side by side; their output is shown one after the
+# other.
+step "tests of native, asan and linux-i386, and README's commands in short, side by side"
+side_names=(); side_pids=()
+side_by_side() { # name command...
+  local name=$1; shift
+  "$@" >"build/$name.log" 2>&1 &
+  side_names+=("$name"); side_pids+=($!)
+}
 for preset in native asan linux-i386; do
-  step "test $preset"
-  ctest --preset "$preset"
+  side_by_side "ctest-$preset" ctest --preset "$preset"
 done
-
-step "README's commands, in short"
-scripts/readme-commands.sh
+side_by_side readme-commands scripts/readme-commands.sh
+failed=()
+for i in "${!side_names[@]}"; do
+  wait "${side_pids[i]}" || failed+=("${side_names[i]}")
+done
+for name in "${side_names[@]}"; do
+  echo "== $name"
+  cat "build/$name.log"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "run-tests: failed: ${failed[*]} (build/<name>.log)" >&2
+  exit 1
+fi
 
 step "test win32"
 wine_status=0
