@@ -182,6 +182,7 @@ private:
 
     void ended(size_t i, bool byItself)
     {
+        noteFirstResult(i);
         running_[i] = false;
         copies_[i].run.ended = byItself;
         copies_[i].run.seconds = secondsSince(starts_[i]);
@@ -242,17 +243,21 @@ private:
         }
     }
 
-    // RAM: when each copy's report shows its first result, the end of its
-    // buffer's preparation.
+    // RAM: when the host first sees a result line in a copy's report, the
+    // end of its buffer's preparation: looked for four times a second and
+    // when the copy ends.
+    void noteFirstResult(size_t i)
+    {
+        if (spec_.test == Test::Ram && running_[i] && copies_[i].firstResultOffset < 0
+            && !latestResultLine(reportPath(i)).empty()) {
+            copies_[i].firstResultOffset = secondsSince(first_);
+        }
+    }
+
     void noteFirstResults()
     {
-        if (spec_.test != Test::Ram) {
-            return;
-        }
         for (size_t i = 0; i < copies_.size(); ++i) {
-            if (running_[i] && copies_[i].firstResultOffset < 0 && !latestResultLine(reportPath(i)).empty()) {
-                copies_[i].firstResultOffset = secondsSince(first_);
-            }
+            noteFirstResult(i);
         }
     }
 

@@ -72,7 +72,7 @@ struct RunRecord {
 struct CopyRecord {
     CorePlace place;                 // core -1: not pinned
     double startOffset = 0;          // seconds after the run's first copy started
-    double firstResultOffset = -1;   // RAM: when its first result line appeared; -1 before any
+    double firstResultOffset = -1;   // RAM: when the host first saw a result line in its report; -1: none
     RunRecord run;                   // its own command line, times, outcome and figures
 };
 

@@ -82,6 +82,9 @@ std::string caseNameOf(const json& caseEntry)
     if (!caseEntry["sizeKb"].is_null()) {
         name += " " + sizeName(caseEntry["sizeKb"].get<int>());
     }
+    if (caseEntry.value("copies", 1) > 1) {
+        name += " x" + std::to_string(caseEntry["copies"].get<int>());
+    }
     return name;
 }
 
@@ -91,18 +94,19 @@ std::string keptReportName(const json& caseEntry, int repetition)
     if (!caseEntry["sizeKb"].is_null()) {
         name += "_" + sizeName(caseEntry["sizeKb"].get<int>());
     }
+    if (caseEntry.value("copies", 1) > 1) {
+        name += "_x" + std::to_string(caseEntry["copies"].get<int>());
+    }
     return name + "_r" + std::to_string(repetition) + ".txt";
 }
 
-void expectRunsAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
+namespace {
+
+// A run (or a copy of one) against its report.
+void expectRunAgreesWithReport(const json& run, const std::string& path, bool ram)
 {
-    const bool ram = caseEntry["test"] == "RAM";
     const std::string key = ram ? "AV" : "MF";
-    EXPECT_EQ(caseEntry["key"], key);
-    EXPECT_EQ(caseEntry["unit"], ram ? "MB/s" : "MFLOP/s");
-    for (const json& run : caseEntry["runs"]) {
-        const int repetition = run["repetition"].get<int>();
-        const std::string path = reportsDir + "/" + keptReportName(caseEntry, repetition);
+    {
         SCOPED_TRACE(path);
         tarne_host::ReportLines lines;
         std::string error;
@@ -138,7 +142,39 @@ void expectRunsAgreeWithReports(const json& caseEntry, const std::string& report
         EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
         EXPECT_EQ(run["exitCode"], 0);
         EXPECT_TRUE(run["ended"].get<bool>());
+    }
+}
 
+} // namespace
+
+void expectRunsAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
+{
+    const bool ram = caseEntry["test"] == "RAM";
+    EXPECT_EQ(caseEntry["key"], ram ? "AV" : "MF");
+    EXPECT_EQ(caseEntry["unit"], ram ? "MB/s" : "MFLOP/s");
+    for (const json& run : caseEntry["runs"]) {
+        const int repetition = run["repetition"].get<int>();
+        ASSERT_NO_FATAL_FAILURE(
+            expectRunAgreesWithReport(run, reportsDir + "/" + keptReportName(caseEntry, repetition), ram));
+    }
+}
+
+void expectCopiesAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
+{
+    const bool ram = caseEntry["test"] == "RAM";
+    const int count = caseEntry["copies"].get<int>();
+    for (const json& run : caseEntry["runs"]) {
+        ASSERT_EQ(run["copies"].size(), static_cast<size_t>(count)) << run.dump();
+        const std::string name = keptReportName(caseEntry, run["repetition"].get<int>());
+        long long sum = 0;
+        for (int copy = 1; copy <= count; ++copy) {
+            const json& entry = run["copies"][static_cast<size_t>(copy - 1)];
+            EXPECT_EQ(entry["copy"], copy);
+            const std::string copyName = name.substr(0, name.size() - 4) + "_c" + std::to_string(copy) + ".txt";
+            ASSERT_NO_FATAL_FAILURE(expectRunAgreesWithReport(entry, reportsDir + "/" + copyName, ram));
+            sum += entry["final"].get<long long>();
+        }
+        EXPECT_EQ(run["final"].get<long long>(), sum) << run.dump();
     }
 }
 

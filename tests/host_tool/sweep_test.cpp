@@ -22,7 +22,7 @@ const json* findCase(const json& document, const std::string& test, const std::s
 void expectFileHeader(const json& document, int seconds, int repetitions)
 {
     EXPECT_EQ(document["format"], "tarne_host results");
-    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["version"], 2);
     EXPECT_EQ(document["tarneHost"]["version"], TARNE_EXPECTED_VERSION);
     EXPECT_EQ(document["seconds"], seconds);
     EXPECT_EQ(document["repetitions"], repetitions);

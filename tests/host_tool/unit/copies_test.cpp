@@ -7,6 +7,7 @@
 #include "host_tool/copies.h"
 #include "host_tool/linux_files.h"
 #include "host_tool/plan.h"
+#include "host_tool/plot.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,46 @@ TEST(Copies, CompareMatchesCasesByTheirCopies)
     }
     EXPECT_FALSE(comparison.slowdown);
     EXPECT_NE(comparison.table.find("RAM SSE2 16M x2"), std::string::npos) << comparison.table;
+}
+
+host_tool::CaseSummary summaryOf(const CaseSpec& spec, double median)
+{
+    host_tool::CaseSummary summary;
+    summary.spec = spec;
+    summary.hasMedian = true;
+    summary.median = median;
+    summary.min = median - 1;
+    summary.max = median + 1;
+    return summary;
+}
+
+// The scaling panel: a curve per case that ran with several copies, its
+// points by count, its ideal line from the one-copy median.
+TEST(Copies, ScalingCurvesOfThePicture)
+{
+    host_tool::ResultsFile file;
+    const CaseSpec ram16M{host_tool::Test::Ram, InstructionSet::Sse2, 16384, 1};
+    CaseSpec ram16Mx4 = ram16M;
+    ram16Mx4.copies = 4;
+    CaseSpec ram16Mx2 = ram16M;
+    ram16Mx2.copies = 2;
+    CaseSpec cpuX2{host_tool::Test::Cpu, InstructionSet::Sse, 0, 2};
+    file.cases = {summaryOf(ram16M, 9000), summaryOf(ram16Mx4, 14000), summaryOf(ram16Mx2, 12000),
+                  summaryOf({host_tool::Test::Ram, InstructionSet::Sse2, 4, 1}, 60000), summaryOf(cpuX2, 11000)};
+    const std::vector<host_tool::ScalingCurve> curves = host_tool::scalingCurves({file}, {"r"});
+    ASSERT_EQ(curves.size(), 2u); // RAM SSE2 4K ran with one copy only
+    EXPECT_EQ(curves[0].title, "RAM SSE2 16M");
+    ASSERT_EQ(curves[0].points.size(), 3u);
+    EXPECT_EQ(curves[0].points[0].copies, 1);
+    EXPECT_EQ(curves[0].points[1].copies, 2);
+    EXPECT_EQ(curves[0].points[1].median, 12000);
+    EXPECT_EQ(curves[0].points[2].copies, 4);
+    EXPECT_TRUE(curves[0].hasSingle);
+    EXPECT_EQ(curves[0].single, 9000);
+    EXPECT_EQ(curves[1].title, "CPU SSE");
+    EXPECT_FALSE(curves[1].hasSingle);
+    // Two files: each its own curves, named by file.
+    EXPECT_EQ(host_tool::scalingCurves({file, file}, {"a", "b"})[2].title, "RAM SSE2 16M b");
 }
 
 } // namespace
