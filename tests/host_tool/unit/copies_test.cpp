@@ -8,6 +8,7 @@
 #include "host_tool/linux_files.h"
 #include "host_tool/plan.h"
 #include "host_tool/plot.h"
+#include "host_tool/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,32 @@ TEST(Copies, EveryCaseRunsWithEveryCount)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CPU SSE2", "CPU SSE2 x2", "RAM SSE2 4K", "RAM SSE2 4K x2",
                                                "RAM SSE2 1G", "RAM SSE2 1G x2"}));
+}
+
+// Each copy of a run its own core from the order, folder and kept report.
+TEST(Copies, EachCopyIsGivenItsCoreFolderAndReport)
+{
+    host_tool::RunSettings settings;
+    settings.scratchFolder = "/tmp/scratch";
+    settings.reportsDirectory = "kept";
+    settings.coreOrder = {{3, 1, 0, 1}, {1, 0, 1, 0}, {2, 0, 2, 0}};
+    const host_tool::RunSetup setup =
+        host_tool::runSetupFor(settings, {host_tool::Test::Ram, InstructionSet::Sse2, 64, 2}, 4);
+    ASSERT_EQ(setup.copies.size(), 2u);
+    EXPECT_EQ(setup.copies[0].place.core, 3);
+    EXPECT_EQ(setup.copies[0].place.package, 1);
+    EXPECT_EQ(setup.copies[1].place.core, 1);
+    EXPECT_EQ(setup.copies[0].folder, "/tmp/scratch/run-c1");
+    EXPECT_EQ(setup.copies[1].folder, "/tmp/scratch/run-c2");
+    EXPECT_EQ(setup.copies[0].keptReportPath, "kept/RAM_SSE2_64K_x2_r4_c1.txt");
+    EXPECT_EQ(setup.copies[1].keptReportPath, "kept/RAM_SSE2_64K_x2_r4_c2.txt");
+    // One copy of a sweep with several counts takes the first core.
+    const host_tool::RunSetup single =
+        host_tool::runSetupFor(settings, {host_tool::Test::Cpu, InstructionSet::Sse2, 0, 1}, 1);
+    ASSERT_EQ(single.copies.size(), 1u);
+    EXPECT_EQ(single.copies[0].place.core, 3);
+    EXPECT_EQ(single.copies[0].folder, "/tmp/scratch/run");
+    EXPECT_EQ(single.copies[0].keptReportPath, "kept/CPU_SSE2_r1.txt");
 }
 
 CopyRecord copyOf(int core, double start, double seconds, Outcome outcome, long long figure)
