@@ -192,7 +192,9 @@ TEST(Copies, CtrlCStopsEveryCopy)
     EXPECT_EQ(run["outcome"], "interrupted");
     for (const json& copy : run["copies"]) {
         EXPECT_EQ(copy["outcome"], "interrupted") << copy.dump();
-        EXPECT_EQ(copy["detail"], "stopped with the sweep") << copy.dump();
+        // A copy stopped that early may not have made its report yet.
+        EXPECT_TRUE(copy["detail"] == "stopped with the sweep" || copy["detail"] == "stopped before its report existed")
+            << copy.dump();
     }
     EXPECT_TRUE(document["sweep"]["interrupted"].get<bool>());
 }
