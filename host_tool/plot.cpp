@@ -176,13 +176,19 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     return true;
 }
 
-// The aggregate against the count of copies, one curve per case that ran
-// with several, each beside its ideal line (dashed, in its colour). Adds
-// nothing when no case did.
-bool scalingPanel(const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
+// The aggregate against the count of copies, one curve per case of the
+// test that ran with several, each beside its ideal line (dashed, in its
+// colour). Adds nothing when no such case did.
+bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
                   const fs::path& folder, std::string& script, std::string& error)
 {
-    const std::vector<ScalingCurve> curves = scalingCurves(files, names);
+    std::vector<ScalingCurve> ofTest;
+    for (const ScalingCurve& curve : scalingCurves(files, names)) {
+        if (curve.test == test) {
+            ofTest.push_back(curve);
+        }
+    }
+    const std::vector<ScalingCurve>& curves = ofTest;
     if (curves.empty()) {
         return true;
     }
@@ -196,7 +202,7 @@ bool scalingPanel(const std::vector<ResultsFile>& files, const std::vector<std::
                     + "\n";
             most = std::max(most, point.copies);
         }
-        const std::string dataName = "scaling-" + std::to_string(i) + ".dat";
+        const std::string dataName = std::string("scaling-") + testWord(test) + "-" + std::to_string(i) + ".dat";
         if (!writeTextFile((folder / dataName).string(), data, error)) {
             return false;
         }
@@ -208,9 +214,11 @@ bool scalingPanel(const std::vector<ResultsFile>& files, const std::vector<std::
                      + quoted(curves[i].title + " ideal");
         }
     }
-    script += "reset\nset title " + quoted("Scaling: the sum of the copies' figures against the count of copies, "
-                                           "each case beside its ideal line (k x one copy's)")
-              + "\nset ylabel 'aggregate: MF, MFLOP/s, or AV, MB/s'\nset xlabel 'copies at once, one per core'\n"
+    script += "reset\nset title " + quoted(std::string(testWord(test)) + " scaling: the sum of the copies' figures "
+                                           "against the count of copies, each case beside its ideal line (k x one "
+                                           "copy's)")
+              + "\nset ylabel " + quoted("aggregate " + std::string(axisLabel(test)))
+              + "\nset xlabel 'copies at once, one per core'\n"
                 "set xrange [0.5:" + number(most + 0.5) + "]\nset xtics 1\nset yrange [0:*]\nset grid\n"
                 "set key top left\nplot " + plots + "\n";
     return true;
@@ -300,6 +308,7 @@ std::vector<ScalingCurve> scalingCurves(const std::vector<ResultsFile>& files, c
             }
             done.push_back(single);
             ScalingCurve curve;
+            curve.test = single.test;
             curve.title = caseName(single) + (files.size() > 1 ? " " + names[f] : "");
             bool several = false;
             for (const CaseSummary& summary : files[f].cases) {
@@ -360,12 +369,14 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
         }
         panelCount += panels.size() > before ? 1 : 0;
     }
-    const size_t beforeScaling = panels.size();
-    if (!scalingPanel(files, names, folder, panels, message)) {
-        fs::remove_all(folder, ignored);
-        return 1;
+    for (Test test : allTests()) {
+        const size_t before = panels.size();
+        if (!scalingPanel(test, files, names, folder, panels, message)) {
+            fs::remove_all(folder, ignored);
+            return 1;
+        }
+        panelCount += panels.size() > before ? 1 : 0;
     }
-    panelCount += panels.size() > beforeScaling ? 1 : 0;
     if (panelCount == 0) {
         message = "tarne_host: the result files hold no figure to draw";
         fs::remove_all(folder, ignored);

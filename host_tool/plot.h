@@ -3,9 +3,9 @@
 // test, figure against working-set size (log2 axis) with one curve per
 // instruction set and file, the spread of the repetitions as error bars and
 // the processor's caches as vertical lines; CPU results as bars. Results of
-// several copies at once add a curve per count to those panels and a
-// scaling panel: the aggregate against the count of copies, per size, beside
-// the ideal line k x aggregate(1).
+// several copies at once add a curve per count to those panels and, per
+// test, a scaling panel: the aggregate against the count of copies, per
+// size, beside the ideal line k x aggregate(1).
 #include "results_json.h"
 
 #include <string>
@@ -29,6 +29,7 @@ struct ScalingPoint {
     double max = 0;
 };
 struct ScalingCurve {
+    Test test = Test::Cpu;
     std::string title; // "RAM SSE2 16M", with the file's name when several
     std::vector<ScalingPoint> points; // by count
     bool hasSingle = false;

@@ -78,8 +78,8 @@ TEST(Plot, OnePanelPerTestInOnePng)
         {{"cpu.json"}, 640},             // bars
         {{"ram.json", "cpu.json"}, 1280}, // two tests, two panels
         {{"ram.json", "ram.json"}, 640},  // two files of one test, side by side
-        {{"copies.json"}, 1920},          // CPU, RAM, and the scaling panel
-        {{"copies.json", "ram.json"}, 1920},
+        {{"copies.json"}, 2560},          // CPU, RAM, and a scaling panel of each
+        {{"copies.json", "ram.json"}, 2560},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"plot"};

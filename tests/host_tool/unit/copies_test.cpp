@@ -457,7 +457,9 @@ TEST(Copies, ScalingCurvesOfThePicture)
     EXPECT_EQ(curves[0].points[2].copies, 4);
     EXPECT_TRUE(curves[0].hasSingle);
     EXPECT_EQ(curves[0].single, 9000);
+    EXPECT_EQ(curves[0].test, host_tool::Test::Ram);
     EXPECT_EQ(curves[1].title, "CPU SSE");
+    EXPECT_EQ(curves[1].test, host_tool::Test::Cpu);
     EXPECT_FALSE(curves[1].hasSingle);
     // Two files: each its own curves, named by file.
     EXPECT_EQ(host_tool::scalingCurves({file, file}, {"a", "b"})[2].title, "RAM SSE2 16M b");
