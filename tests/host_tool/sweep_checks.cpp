@@ -106,43 +106,41 @@ namespace {
 void expectRunAgreesWithReport(const json& run, const std::string& path, bool ram)
 {
     const std::string key = ram ? "AV" : "MF";
-    {
-        SCOPED_TRACE(path);
-        tarne_host::ReportLines lines;
-        std::string error;
-        ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
-        const tarne_host::ReportCheck check =
-            tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
-        ASSERT_TRUE(check.ok) << check.error;
-        const tarne_host::Report& report = check.report;
+    SCOPED_TRACE(path);
+    tarne_host::ReportLines lines;
+    std::string error;
+    ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
+    const tarne_host::ReportCheck check =
+        tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
+    ASSERT_TRUE(check.ok) << check.error;
+    const tarne_host::Report& report = check.report;
 
-        std::vector<long long> figures = integersOf(report, key);
-        ASSERT_FALSE(figures.empty());
-        EXPECT_EQ(run["final"].get<long long>(), figures.back());
-        figures.pop_back();
-        EXPECT_EQ(run["periodic"].get<std::vector<long long>>(), figures);
-        if (ram) {
-            std::vector<double> megabytes;
-            for (const std::string& value : report.valuesOf("MB")) {
-                megabytes.push_back(std::stod(value));
-            }
-            EXPECT_EQ(run["megabytes"].get<std::vector<double>>(), megabytes);
-            EXPECT_EQ(run["rw"].get<std::vector<long long>>(), integersOf(report, "RW"));
-            EXPECT_EQ(run["ro"].get<std::vector<long long>>(), integersOf(report, "RO"));
-        } else {
-            EXPECT_TRUE(run["megabytes"].empty());
+    std::vector<long long> figures = integersOf(report, key);
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(run["final"].get<long long>(), figures.back());
+    figures.pop_back();
+    EXPECT_EQ(run["periodic"].get<std::vector<long long>>(), figures);
+    if (ram) {
+        std::vector<double> megabytes;
+        for (const std::string& value : report.valuesOf("MB")) {
+            megabytes.push_back(std::stod(value));
         }
-        std::vector<int> errLines;
-        for (const tarne_host::ResultLine& line : report.results) {
-            if (line.key == "ERR") {
-                errLines.push_back(line.lineNumber);
-            }
-        }
-        EXPECT_EQ(run["errLines"].get<std::vector<int>>(), errLines);
-        EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
-        EXPECT_EQ(run["exitCode"], 0);
-        EXPECT_TRUE(run["ended"].get<bool>());
+        EXPECT_EQ(run["megabytes"].get<std::vector<double>>(), megabytes);
+        EXPECT_EQ(run["rw"].get<std::vector<long long>>(), integersOf(report, "RW"));
+        EXPECT_EQ(run["ro"].get<std::vector<long long>>(), integersOf(report, "RO"));
+    } else {
+        EXPECT_TRUE(run["megabytes"].empty());
     }
+    std::vector<int> errLines;
+    for (const tarne_host::ResultLine& line : report.results) {
+        if (line.key == "ERR") {
+            errLines.push_back(line.lineNumber);
+        }
+    }
+    EXPECT_EQ(run["errLines"].get<std::vector<int>>(), errLines);
+    EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
+    EXPECT_EQ(run["exitCode"], 0);
+    EXPECT_TRUE(run["ended"].get<bool>());
 }
 
 } // namespace
