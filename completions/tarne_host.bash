@@ -50,12 +50,13 @@ _tarne_host()
                     COMPREPLY=($(compgen -d -- "$cur"))
                     return
                     ;;
-                -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --grace)
+                --copies) _tarne_host_values "$cur" "1 1,2 1,2,4 1..8 all"; return ;;
+                -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --cores | --grace)
                     return
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
-                                     --warmup --module --marker --core --grace --json --csv --plot --keep-reports
+                                     --warmup --module --marker --core --copies --cores --grace --json --csv --plot --keep-reports
                                      --require-quiet --help" -- "$cur"))
             ;;
         compare)

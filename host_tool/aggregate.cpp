@@ -1,5 +1,6 @@
 #include "aggregate.h"
 
+#include "copies.h"
 #include "outliers.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
     Aggregate aggregate;
     std::vector<double> figures;
     for (const RunRecord& run : runs) {
-        aggregate.errCount += static_cast<int>(run.errLines.size());
+        aggregate.errCount += errLineCount(run);
         if (run.hasFinal) {
             figures.push_back(static_cast<double>(run.finalFigure));
         }

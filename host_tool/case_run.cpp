@@ -1,5 +1,6 @@
 #include "case_run.h"
 
+#include "copies.h"
 #include "report_reading.h"
 
 #include "common/contract_report.h"
@@ -7,6 +8,7 @@
 #include "host/child_process.h"
 #include "host/report_lines.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,24 +33,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Asks the module to stop as a host does (WM_QUIT, SIGTERM) and kills it when
-// it does not end in time. True when it ended by itself.
-bool stopModule(tarne_host::ChildProcess& process, int& exitCode)
-{
-    const Clock::time_point asked = Clock::now();
-    while (secondsSince(asked) < stopWaitSeconds) {
-        // Asked again every half second: a Windows module that has no message
-        // queue yet cannot receive the first.
-        process.requestStop();
-        if (process.wait(0.5, exitCode)) {
-            return true;
-        }
-    }
-    process.kill();
-    exitCode = -1;
-    return false;
 }
 
 std::string latestResultLine(const std::string& reportPath)
@@ -77,65 +61,214 @@ std::string firstLineOfFile(const std::string& path)
     return line;
 }
 
-tarne_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setup)
+tarne_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setup, const CopySetup& copy)
 {
     tarne_host::ChildLaunch launch;
     launch.program = setup.modulePath;
     launch.arguments = moduleArguments(spec, setup.marker, setup.seconds);
-    launch.workingDirectory = setup.folder;
-    launch.errorOutputPath = (fs::path(setup.folder) / moduleMessageName).string();
-    launch.core = setup.core;
+    launch.workingDirectory = copy.folder;
+    launch.errorOutputPath = (fs::path(copy.folder) / moduleMessageName).string();
+    launch.core = copy.place.core;
     return launch;
 }
 
-// Waits for the module's end, telling watch about its progress, and stops it
-// when the sweep is stopped or its deadline passes.
-RunEnd watchRun(tarne_host::ChildProcess& process, const RunSetup& setup, const std::string& reportPath,
-                const RunWatcher& watch, const StopCheck& stopRequested, RunRecord& record)
-{
-    const Clock::time_point start = Clock::now();
-    const double deadline = setup.seconds + setup.grace;
-    RunEnd end = RunEnd::ByItself;
-    double nextWatch = 0;
-    for (;;) {
-        if (process.wait(0.05, record.exitCode)) {
-            record.ended = true;
-            break;
-        }
-        const double elapsed = secondsSince(start);
-        if (stopRequested()) {
-            end = RunEnd::Interrupted;
-            record.ended = stopModule(process, record.exitCode);
-            break;
-        }
-        if (elapsed >= deadline) {
-            end = RunEnd::Hung;
-            record.ended = stopModule(process, record.exitCode);
-            record.detail = "still running after " + std::to_string(static_cast<int>(deadline)) + " s, "
-                            + (record.ended ? "stopped" : "killed");
-            break;
-        }
-        if (watch && elapsed >= nextWatch) {
-            watch(elapsed, latestResultLine(reportPath));
-            nextWatch = elapsed + watchIntervalSeconds;
-        }
-    }
-    record.seconds = secondsSince(start);
-    // Ctrl-C on a terminal reaches the module too, which may end before the
-    // host has seen it: that run was stopped as well.
-    if (end == RunEnd::ByItself && record.exitCode != 0 && stopRequested()) {
-        end = RunEnd::Interrupted;
-    }
-    return end;
-}
-
-void keepReport(const std::string& reportPath, const RunSetup& setup)
+void keepReport(const std::string& reportPath, const CopySetup& copy)
 {
     std::error_code ignored;
-    if (!setup.keptReportPath.empty() && fs::exists(reportPath, ignored)) {
-        fs::copy_file(reportPath, setup.keptReportPath, fs::copy_options::overwrite_existing, ignored);
+    if (!copy.keptReportPath.empty() && fs::exists(reportPath, ignored)) {
+        fs::copy_file(reportPath, copy.keptReportPath, fs::copy_options::overwrite_existing, ignored);
     }
 }
+
+// The copies of one run while they go on: started one right after the
+// other, each judged as soon as it ends; a copy that fails has the others
+// stopped at once, since their sum means nothing any more.
+class CopiesRun {
+public:
+    CopiesRun(const CaseSpec& spec, int repetition, const RunSetup& setup)
+        : spec_(spec), setup_(setup), copies_(setup.copies.size()), processes_(setup.copies.size()),
+          running_(setup.copies.size(), false), starts_(setup.copies.size())
+    {
+        for (size_t i = 0; i < copies_.size(); ++i) {
+            const CopySetup& copy = setup.copies[i];
+            std::error_code ignored;
+            fs::remove_all(copy.folder, ignored);
+            fs::create_directories(copy.folder, ignored);
+            copies_[i].place = copy.place;
+            copies_[i].run.repetition = repetition;
+            copies_[i].run.commandLine = tarne_host::ChildProcess::commandLine(moduleLaunch(spec, setup, copy));
+        }
+    }
+
+    // False when a copy could not be started; those started are stopped
+    // again and those after it never start.
+    bool startAll()
+    {
+        first_ = Clock::now();
+        for (size_t i = 0; i < copies_.size(); ++i) {
+            starts_[i] = Clock::now();
+            copies_[i].startOffset = secondsSince(first_);
+            std::string error;
+            if (!processes_[i].start(moduleLaunch(spec_, setup_, setup_.copies[i]), error)) {
+                RunRecord& run = copies_[i].run;
+                run.outcome = Outcome::Failed;
+                run.detail = "cannot start the module: " + error;
+                for (size_t later = i + 1; later < copies_.size(); ++later) {
+                    copies_[later].run.outcome = Outcome::Interrupted;
+                    copies_[later].run.detail = "not started: " + copyName(i, copies_[i].place) + " failed";
+                }
+                stopRunning(RunEnd::Interrupted, "stopped: " + copyName(i, copies_[i].place) + " failed");
+                return false;
+            }
+            running_[i] = true;
+        }
+        return true;
+    }
+
+    // Until every copy has ended, or has been stopped.
+    void watch(const RunWatcher& watcher, const StopCheck& stopRequested)
+    {
+        const double deadline = setup_.seconds + setup_.grace;
+        const double slice = 0.05 / static_cast<double>(copies_.size());
+        double nextWatch = 0;
+        while (anyRunning()) {
+            for (size_t i = 0; i < copies_.size(); ++i) {
+                if (running_[i] && processes_[i].wait(slice, copies_[i].run.exitCode)) {
+                    ended(i, true);
+                    // Ctrl-C on a terminal reaches the module too, which may
+                    // end before the host has seen it: stopped as well.
+                    const bool stopped = copies_[i].run.exitCode != 0 && stopRequested();
+                    judge(i, stopped ? RunEnd::Interrupted : RunEnd::ByItself);
+                    if (isFailure(copies_[i].run.outcome)) {
+                        stopRunning(RunEnd::Interrupted, "stopped: " + copyName(i, copies_[i].place) + " failed");
+                    }
+                }
+            }
+            if (!anyRunning()) {
+                break;
+            }
+            const double elapsed = secondsSince(first_);
+            if (stopRequested()) {
+                stopRunning(RunEnd::Interrupted, "");
+                break;
+            }
+            if (elapsed >= deadline) {
+                stopRunning(RunEnd::Hung, "still running after " + std::to_string(static_cast<int>(deadline)) + " s");
+                break;
+            }
+            if (elapsed >= nextWatch) {
+                noteFirstResults();
+                if (watcher) {
+                    watcher(elapsed, latestResultLine(reportPath(0)));
+                }
+                nextWatch = elapsed + watchIntervalSeconds;
+            }
+        }
+    }
+
+    RunRecord finish()
+    {
+        std::error_code ignored;
+        for (const CopySetup& copy : setup_.copies) {
+            fs::remove_all(copy.folder, ignored);
+        }
+        return combineCopies(copies_);
+    }
+
+private:
+    std::string reportPath(size_t i) const { return (fs::path(setup_.copies[i].folder) / reportName).string(); }
+
+    bool anyRunning() const { return std::find(running_.begin(), running_.end(), true) != running_.end(); }
+
+    void ended(size_t i, bool byItself)
+    {
+        noteFirstResult(i);
+        running_[i] = false;
+        copies_[i].run.ended = byItself;
+        copies_[i].run.seconds = secondsSince(starts_[i]);
+    }
+
+    void judge(size_t i, RunEnd end)
+    {
+        RunRecord& run = copies_[i].run;
+        const std::string message =
+            firstLineOfFile((fs::path(setup_.copies[i].folder) / moduleMessageName).string());
+        judgeRun(reportPath(i), spec_.test, end, message, run);
+        keepReport(reportPath(i), setup_.copies[i]);
+    }
+
+    // Asks every running copy to stop as a host does (WM_QUIT, SIGTERM),
+    // all at once, and kills those that do not end in time; then judges
+    // them as ended this way, with why when it is not the copy's own doing.
+    void stopRunning(RunEnd end, const std::string& why)
+    {
+        const Clock::time_point asked = Clock::now();
+        std::vector<size_t> stopping;
+        for (size_t i = 0; i < copies_.size(); ++i) {
+            if (running_[i]) {
+                stopping.push_back(i);
+            }
+        }
+        while (anyRunning() && secondsSince(asked) < stopWaitSeconds) {
+            for (size_t i : stopping) {
+                // Asked again every round: a Windows module that has no
+                // message queue yet cannot receive the first.
+                if (running_[i]) {
+                    processes_[i].requestStop();
+                }
+            }
+            for (size_t i : stopping) {
+                if (running_[i] && processes_[i].wait(0.5 / static_cast<double>(stopping.size()),
+                                                      copies_[i].run.exitCode)) {
+                    ended(i, true);
+                }
+            }
+        }
+        for (size_t i : stopping) {
+            if (running_[i]) {
+                processes_[i].kill();
+                copies_[i].run.exitCode = -1;
+                ended(i, false);
+            }
+        }
+        for (size_t i : stopping) {
+            RunRecord& run = copies_[i].run;
+            if (end == RunEnd::Hung) {
+                run.detail = why + ", " + (run.ended ? "stopped" : "killed");
+            }
+            judge(i, end);
+            if (end == RunEnd::Interrupted && !why.empty()) {
+                run.detail = why;
+            }
+        }
+    }
+
+    // RAM: when the host first sees a result line in a copy's report, the
+    // end of its buffer's preparation: looked for four times a second and
+    // when the copy ends.
+    void noteFirstResult(size_t i)
+    {
+        if (spec_.test == Test::Ram && running_[i] && copies_[i].firstResultOffset < 0
+            && !latestResultLine(reportPath(i)).empty()) {
+            copies_[i].firstResultOffset = secondsSince(first_);
+        }
+    }
+
+    void noteFirstResults()
+    {
+        for (size_t i = 0; i < copies_.size(); ++i) {
+            noteFirstResult(i);
+        }
+    }
+
+    const CaseSpec& spec_;
+    const RunSetup& setup_;
+    std::vector<CopyRecord> copies_;
+    std::vector<tarne_host::ChildProcess> processes_;
+    std::vector<bool> running_;
+    std::vector<Clock::time_point> starts_;
+    Clock::time_point first_;
+};
 
 } // namespace
 
@@ -154,27 +287,11 @@ std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string
 RunRecord runCase(const CaseSpec& spec, int repetition, const RunSetup& setup, const RunWatcher& watch,
                   const StopCheck& stopRequested)
 {
-    RunRecord record;
-    record.repetition = repetition;
-    std::error_code ignored;
-    fs::remove_all(setup.folder, ignored);
-    fs::create_directories(setup.folder, ignored);
-
-    const tarne_host::ChildLaunch launch = moduleLaunch(spec, setup);
-    record.commandLine = tarne_host::ChildProcess::commandLine(launch);
-    const std::string reportPath = (fs::path(setup.folder) / reportName).string();
-    tarne_host::ChildProcess process;
-    std::string error;
-    if (process.start(launch, error)) {
-        const RunEnd end = watchRun(process, setup, reportPath, watch, stopRequested, record);
-        judgeRun(reportPath, spec.test, end, firstLineOfFile(launch.errorOutputPath), record);
-        keepReport(reportPath, setup);
-    } else {
-        record.outcome = Outcome::Failed;
-        record.detail = "cannot start the module: " + error;
+    CopiesRun run(spec, repetition, setup);
+    if (run.startAll()) {
+        run.watch(watch, stopRequested);
     }
-    fs::remove_all(setup.folder, ignored);
-    return record;
+    return run.finish();
 }
 
 } // namespace host_tool

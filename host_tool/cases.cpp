@@ -163,7 +163,7 @@ std::string sizeLabel(int sizeKb)
 
 bool sameCase(const CaseSpec& a, const CaseSpec& b)
 {
-    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb;
+    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb && a.copies == b.copies;
 }
 
 std::string caseName(const CaseSpec& spec)
@@ -171,6 +171,9 @@ std::string caseName(const CaseSpec& spec)
     std::string name = std::string(testWord(spec.test)) + " " + setLabel(spec.set);
     if (spec.test != Test::Cpu) {
         name += " " + sizeLabel(spec.sizeKb);
+    }
+    if (spec.copies > 1) {
+        name += " x" + std::to_string(spec.copies);
     }
     return name;
 }

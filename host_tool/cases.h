@@ -32,10 +32,11 @@ struct CaseSpec {
     Test test = Test::Cpu;
     InstructionSet set = InstructionSet::Sse;
     int sizeKb = 0; // 0 for CPU
+    int copies = 1; // module copies run at once, each on a core of its own
 };
 
 bool sameCase(const CaseSpec& a, const CaseSpec& b);
-std::string caseName(const CaseSpec& spec); // "RAM SSE2 64K", "CPU SSE"
+std::string caseName(const CaseSpec& spec); // "RAM SSE2 64K", "CPU SSE", "RAM SSE2 16M x2" for two copies
 
 // The size words of the command line: sizes ("64K", "1M", "1G", a bare
 // number of KB), ranges ("4K..4M") and "all". Fills the sizes in KB, sorted

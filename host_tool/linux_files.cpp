@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -255,6 +256,34 @@ Fingerprint fingerprintFromFiles(const std::string& root, const CpuidReader& cpu
     f.loadAtStart = loadAverageFromFiles(root);
     addCpuidFacts(f, cpuid);
     return f;
+}
+
+Topology topologyFromFiles(const std::string& root)
+{
+    Topology topology;
+    const std::optional<std::vector<int>> online = cpuList(firstLine(root, cpuFolder + "online"));
+    if (!online) {
+        return topology;
+    }
+    std::map<int, int> nodeOfCore;
+    const std::string nodeFolder = "/sys/devices/system/node/";
+    for (int node : cpuList(firstLine(root, nodeFolder + "online")).value_or(std::vector<int>())) {
+        const std::string list = nodeFolder + "node" + std::to_string(node) + "/cpulist";
+        for (int core : cpuList(firstLine(root, list)).value_or(std::vector<int>())) {
+            nodeOfCore[core] = node;
+        }
+    }
+    for (int core : *online) {
+        const std::string folder = cpuFolder + "cpu" + std::to_string(core) + "/topology/";
+        CorePlace place;
+        place.core = core;
+        place.package = static_cast<int>(wholeNumber(firstLine(root, folder + "physical_package_id")).value_or(-1));
+        place.physicalCore = static_cast<int>(wholeNumber(firstLine(root, folder + "core_id")).value_or(-1));
+        const auto node = nodeOfCore.find(core);
+        place.node = node != nodeOfCore.end() ? node->second : -1;
+        topology.cores.push_back(place);
+    }
+    return topology;
 }
 
 std::optional<LoadAverage> loadAverageFromFiles(const std::string& root)

@@ -2,6 +2,7 @@
 // What a Linux system shows of itself in /proc, /sys and /etc, read under a
 // root folder: "/" for this machine, a fixture tree in the tests. A file
 // that is missing or unreadable leaves its fact empty.
+#include "core_order.h"
 #include "cpuid.h"
 #include "fingerprint.h"
 #include "system_facts.h"
@@ -24,6 +25,9 @@ CacheReport cachesFromFiles(const std::string& root, int core, const CpuidReader
 
 // Everything but the module's identity and the load at the sweep's end.
 Fingerprint fingerprintFromFiles(const std::string& root, const CpuidReader& cpuid);
+
+// The online logical cores with their package, core number and NUMA node.
+Topology topologyFromFiles(const std::string& root);
 
 std::optional<LoadAverage> loadAverageFromFiles(const std::string& root);
 

@@ -43,6 +43,16 @@ void declareRun(CLI::App& run, RunSettings& options)
     run.add_option("--marker", options.marker, "The module's marker word (default: the one this build was "
                                                "configured with)");
     run.add_option("--core", options.core, "Pin every module run to this core")->check(CLI::Range(0, 1023));
+    run.add_option("--copies", options.copies,
+                   "Copies of the module run at once, each pinned to a core of its own, their figures added: "
+                   "counts such as 1,2,4, ranges such as 1..8, or all (one per usable core); every case runs "
+                   "with every count")
+        ->delimiter(',')
+        ->capture_default_str();
+    run.add_option("--cores", options.cores,
+                   "The cores the copies take, in order, such as 0,2 or 4..7 (default: distinct physical cores "
+                   "first, spread over packages and NUMA nodes, SMT siblings last)")
+        ->delimiter(',');
     run.add_option("--grace", options.grace,
                    "Seconds a run may last beyond its own before it is stopped and counted as hung")
         ->check(CLI::Range(1.0, 86400.0))

@@ -72,9 +72,86 @@ bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vec
     }
     SizeRequest sizes;
     std::vector<InstructionSet> sets;
+    std::vector<CaseSpec> single;
     cases.clear();
-    return parseSizeWords(settings.sizes, sizes, error) && chosenSets(settings, acceptedSets, sets, error)
-           && planCases(chosenTests(settings.tests), sets, sizes, cases, error);
+    if (!parseSizeWords(settings.sizes, sizes, error) || !chosenSets(settings, acceptedSets, sets, error)
+        || !planCases(chosenTests(settings.tests), sets, sizes, single, error)) {
+        return false;
+    }
+    for (const CaseSpec& spec : single) {
+        for (int count : settings.copyCounts) {
+            cases.push_back(spec);
+            cases.back().copies = count;
+        }
+    }
+    return true;
+}
+
+bool planCopies(RunSettings& settings, const Topology& topology, std::string& error)
+{
+    if (settings.core >= 0 && !settings.cores.empty()) {
+        error = "--core and --cores both name cores: --core pins one copy, --cores the cores of several";
+        return false;
+    }
+    std::vector<int> named;
+    if (!parseCoreWords(settings.cores, named, error)) {
+        return false;
+    }
+    for (int core : named) {
+        if (!topology.cores.empty()
+            && std::none_of(topology.cores.begin(), topology.cores.end(),
+                            [&](const CorePlace& place) { return place.core == core; })) {
+            error = "core " + std::to_string(core) + " (--cores) is not one this process may run on ("
+                    + std::to_string(topology.cores.size()) + " usable cores)";
+            return false;
+        }
+    }
+    const int usable = !named.empty() ? static_cast<int>(named.size()) : static_cast<int>(topology.cores.size());
+    if (!parseCopyWords(settings.copies, usable, settings.copyCounts, error)) {
+        return false;
+    }
+    const int most = settings.copyCounts.back();
+    if (settings.core >= 0 && most > 1) {
+        error = "--core pins a single copy: name the cores of " + std::to_string(most) + " copies with --cores";
+        return false;
+    }
+    if (most > usable) {
+        error = "--copies " + std::to_string(most) + ": there are only " + std::to_string(usable)
+                + (named.empty() ? " usable cores on this machine" : " cores in --cores")
+                + ", and every copy needs one of its own";
+        return false;
+    }
+    settings.coreOrder.clear();
+    if (!named.empty()) {
+        for (int core : named) {
+            settings.coreOrder.push_back(placeOf(topology, core));
+        }
+    } else if (settings.core >= 0) {
+        settings.coreOrder.push_back(placeOf(topology, settings.core));
+    } else if (most > 1) {
+        settings.coreOrder = defaultCoreOrder(topology);
+    }
+    return true;
+}
+
+long long memoryNeededKb(const CaseSpec& spec)
+{
+    constexpr long long processKb = 16 * 1024; // the module's code, stack and report, with room to spare
+    return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);
+}
+
+void skipCasesBeyondMemory(std::vector<CaseSpec>& cases, long long availableKb, std::vector<SkippedCase>& skipped)
+{
+    std::vector<CaseSpec> kept;
+    for (const CaseSpec& spec : cases) {
+        const long long needed = memoryNeededKb(spec);
+        if (needed * 10 > availableKb * 9) {
+            skipped.push_back({spec, needed, availableKb});
+        } else {
+            kept.push_back(spec);
+        }
+    }
+    cases = kept;
 }
 
 } // namespace host_tool

@@ -97,6 +97,27 @@ const char* axisLabel(Test test)
     return test == Test::Ram ? "AV, MB/s (10^6 bytes per second)" : "MF, MFLOP/s";
 }
 
+// The counts of copies the files' cases of a test ran with, ascending.
+std::vector<int> copyCountsOf(Test test, const std::vector<ResultsFile>& files)
+{
+    std::vector<int> counts;
+    for (const ResultsFile& file : files) {
+        for (const CaseSummary& summary : file.cases) {
+            if (summary.spec.test == test
+                && std::find(counts.begin(), counts.end(), summary.spec.copies) == counts.end()) {
+                counts.push_back(summary.spec.copies);
+            }
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+std::string copiesSuffix(int copies)
+{
+    return copies > 1 ? " x" + std::to_string(copies) : std::string();
+}
+
 // Bars per instruction set, one per file. Adds nothing when no file has a
 // CPU figure; false when a file cannot be written.
 bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, const fs::path& folder,
@@ -118,21 +139,25 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     }
     std::string data;
     for (InstructionSet set : allSets()) {
-        std::string row = setLabel(set);
-        bool rowHasFigure = false;
-        for (size_t f : withFigures) {
-            const CaseSummary* found = nullptr;
-            for (const CaseSummary& summary : files[f].cases) {
-                if (summary.spec.test == Test::Cpu && summary.spec.set == set && summary.hasMedian) {
-                    found = &summary;
+        for (int count : copyCountsOf(Test::Cpu, files)) {
+            // gnuplot reads a row's label as one word.
+            std::string row = setLabel(set) + (count > 1 ? "_x" + std::to_string(count) : std::string());
+            bool rowHasFigure = false;
+            for (size_t f : withFigures) {
+                const CaseSummary* found = nullptr;
+                for (const CaseSummary& summary : files[f].cases) {
+                    if (summary.spec.test == Test::Cpu && summary.spec.set == set && summary.spec.copies == count
+                        && summary.hasMedian) {
+                        found = &summary;
+                    }
                 }
+                row += found ? " " + number(found->median) + " " + number(found->min) + " " + number(found->max)
+                             : " NaN NaN NaN";
+                rowHasFigure = rowHasFigure || found != nullptr;
             }
-            row += found ? " " + number(found->median) + " " + number(found->min) + " " + number(found->max)
-                         : " NaN NaN NaN";
-            rowHasFigure = rowHasFigure || found != nullptr;
-        }
-        if (rowHasFigure) {
-            data += row + "\n";
+            if (rowHasFigure) {
+                data += row + "\n";
+            }
         }
     }
     if (!writeTextFile((folder / "cpu.dat").string(), data, error)) {
@@ -151,37 +176,91 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     return true;
 }
 
-// One curve per file and instruction set. Adds nothing when no file has a
-// figure of the test.
+// The aggregate against the count of copies, one curve per case of the
+// test that ran with several, each beside its ideal line (dashed, in its
+// colour). Adds nothing when no such case did.
+bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
+                  const fs::path& folder, std::string& script, std::string& error)
+{
+    std::vector<ScalingCurve> ofTest;
+    for (const ScalingCurve& curve : scalingCurves(files, names)) {
+        if (curve.test == test) {
+            ofTest.push_back(curve);
+        }
+    }
+    const std::vector<ScalingCurve>& curves = ofTest;
+    if (curves.empty()) {
+        return true;
+    }
+    std::string plots;
+    int most = 1;
+    for (size_t i = 0; i < curves.size(); ++i) {
+        std::string data;
+        for (const ScalingPoint& point : curves[i].points) {
+            data += std::to_string(point.copies) + " " + number(point.median) + " " + number(point.min) + " "
+                    + number(point.max) + " " + (curves[i].hasSingle ? number(point.copies * curves[i].single) : "NaN")
+                    + "\n";
+            most = std::max(most, point.copies);
+        }
+        const std::string dataName = std::string("scaling-") + testWord(test) + "-" + std::to_string(i) + ".dat";
+        if (!writeTextFile((folder / dataName).string(), data, error)) {
+            return false;
+        }
+        const std::string colour = " linecolor " + std::to_string(i + 1);
+        plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6"
+                 + colour + " title " + quoted(curves[i].title);
+        if (curves[i].hasSingle) {
+            plots += ", " + quoted(dataName) + " using 1:5 with lines dashtype 2" + colour + " title "
+                     + quoted(curves[i].title + " ideal");
+        }
+    }
+    script += "reset\nset title " + quoted(std::string(testWord(test)) + " scaling: the sum of the copies' figures "
+                                           "against the count of copies, each case beside its ideal line (k x one "
+                                           "copy's)")
+              + "\nset ylabel " + quoted("aggregate " + std::string(axisLabel(test)))
+              + "\nset xlabel 'copies at once, one per core'\n"
+                "set xrange [0.5:" + number(most + 0.5) + "]\nset xtics 1\nset yrange [0:*]\nset grid\n"
+                "set key top left\nplot " + plots + "\n";
+    return true;
+}
+
+// One curve per file, instruction set and count of copies. Adds nothing when
+// no file has a figure of the test.
 bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
                const fs::path& folder, std::string& script, std::string& error)
 {
     std::string plots;
     int smallest = 0;
     int largest = 0;
+    const std::vector<int> counts = copyCountsOf(test, files);
     for (size_t f = 0; f < files.size(); ++f) {
         for (InstructionSet set : allSets()) {
-            std::string data;
-            for (const CaseSummary& summary : files[f].cases) {
-                if (summary.spec.test != test || summary.spec.set != set || !summary.hasMedian) {
+            for (int count : counts) {
+                std::string data;
+                for (const CaseSummary& summary : files[f].cases) {
+                    if (summary.spec.test != test || summary.spec.set != set || summary.spec.copies != count
+                        || !summary.hasMedian) {
+                        continue;
+                    }
+                    const int size = summary.spec.sizeKb;
+                    data += std::to_string(size) + " " + number(summary.median) + " " + number(summary.min) + " "
+                            + number(summary.max) + "\n";
+                    smallest = smallest == 0 ? size : std::min(smallest, size);
+                    largest = std::max(largest, size);
+                }
+                if (data.empty()) {
                     continue;
                 }
-                const int size = summary.spec.sizeKb;
-                data += std::to_string(size) + " " + number(summary.median) + " " + number(summary.min) + " "
-                        + number(summary.max) + "\n";
-                smallest = smallest == 0 ? size : std::min(smallest, size);
-                largest = std::max(largest, size);
+                const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set)
+                                             + "-" + std::to_string(count) + ".dat";
+                if (!writeTextFile((folder / dataName).string(), data, error)) {
+                    return false;
+                }
+                const std::string label = setLabel(set) + copiesSuffix(count);
+                const std::string title = files.size() == 1 ? label : label + " " + names[f];
+                plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 title "
+                         + quoted(title);
             }
-            if (data.empty()) {
-                continue;
-            }
-            const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set) + ".dat";
-            if (!writeTextFile((folder / dataName).string(), data, error)) {
-                return false;
-            }
-            const std::string title = files.size() == 1 ? setLabel(set) : std::string(setLabel(set)) + " " + names[f];
-            plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 title "
-                     + quoted(title);
         }
     }
     if (plots.empty()) {
@@ -216,6 +295,45 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
 
 } // namespace
 
+std::vector<ScalingCurve> scalingCurves(const std::vector<ResultsFile>& files, const std::vector<std::string>& names)
+{
+    std::vector<ScalingCurve> curves;
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::vector<CaseSpec> done;
+        for (const CaseSummary& first : files[f].cases) {
+            CaseSpec single = first.spec;
+            single.copies = 1;
+            if (std::any_of(done.begin(), done.end(), [&](const CaseSpec& spec) { return sameCase(spec, single); })) {
+                continue;
+            }
+            done.push_back(single);
+            ScalingCurve curve;
+            curve.test = single.test;
+            curve.title = caseName(single) + (files.size() > 1 ? " " + names[f] : "");
+            bool several = false;
+            for (const CaseSummary& summary : files[f].cases) {
+                CaseSpec asSingle = summary.spec;
+                asSingle.copies = 1;
+                if (!sameCase(asSingle, single) || !summary.hasMedian) {
+                    continue;
+                }
+                curve.points.push_back({summary.spec.copies, summary.median, summary.min, summary.max});
+                several = several || summary.spec.copies > 1;
+                if (summary.spec.copies == 1) {
+                    curve.hasSingle = true;
+                    curve.single = summary.median;
+                }
+            }
+            std::sort(curve.points.begin(), curve.points.end(),
+                      [](const ScalingPoint& a, const ScalingPoint& b) { return a.copies < b.copies; });
+            if (several) {
+                curves.push_back(curve);
+            }
+        }
+    }
+    return curves;
+}
+
 std::string findGnuplot(std::string& message)
 {
     const std::string gnuplot = findProgramInPath("gnuplot");
@@ -246,6 +364,14 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
         const bool written = test == Test::Cpu ? cpuPanel(files, names, folder, panels, message)
                                                : sizePanel(test, files, names, folder, panels, message);
         if (!written) {
+            fs::remove_all(folder, ignored);
+            return 1;
+        }
+        panelCount += panels.size() > before ? 1 : 0;
+    }
+    for (Test test : allTests()) {
+        const size_t before = panels.size();
+        if (!scalingPanel(test, files, names, folder, panels, message)) {
             fs::remove_all(folder, ignored);
             return 1;
         }

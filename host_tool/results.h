@@ -2,6 +2,7 @@
 // What a sweep produces: every module run of every case as read from its
 // report, and each case's aggregates.
 #include "cases.h"
+#include "core_order.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ struct ReportHeader {
     std::string memoryLine;
 };
 
+struct CopyRecord;
+
+// One run of a case: its copies of the module started together. With one
+// copy the fields are that copy's; with several, the figures are the sum of
+// the copies' and the outcome is that of the copy that failed first.
 struct RunRecord {
     int repetition = 0; // 1-based
     std::string commandLine;
@@ -51,8 +57,23 @@ struct RunRecord {
     std::vector<double> megabytes;
     std::vector<long long> readWrite;
     std::vector<long long> readOnly;
-    std::vector<int> errLines; // line numbers of the ERR=1 lines
+    std::vector<int> errLines; // line numbers of the ERR=1 lines (one copy's report)
     ReportHeader header;
+
+    // Every copy, each with its own figures; empty for a run read back from
+    // a file that does not record them.
+    std::vector<CopyRecord> copies;
+    // The share of the longest copy's time during which every copy ran (1
+    // for one copy).
+    double overlap = 1.0;
+};
+
+// One module process of a run.
+struct CopyRecord {
+    CorePlace place;                 // core -1: not pinned
+    double startOffset = 0;          // seconds after the run's first copy started
+    double firstResultOffset = -1;   // RAM: when the host first saw a result line in its report; -1: none
+    RunRecord run;                   // its own command line, times, outcome and figures
 };
 
 // Tukey's fences of a case's final figures (outliers.h).
@@ -82,6 +103,9 @@ struct CaseResult {
     // With --until-cv: whether the case's CV came to the target.
     std::optional<bool> converged;
 };
+
+// Overlap below it makes a sum of copies' figures doubtful: flagged.
+constexpr double lowOverlap = 0.95;
 
 bool isFailure(Outcome outcome);
 const char* outcomeName(Outcome outcome);

@@ -1,5 +1,7 @@
 #include "results_csv.h"
 
+#include "copies.h"
+
 #include <cstdio>
 
 namespace host_tool {
@@ -39,7 +41,7 @@ std::string sweepToCsv(const SweepResult& sweep)
                    + (spec.test == Test::Cpu ? "" : std::to_string(spec.sizeKb)) + "," + unitName(spec.test) + ","
                    + std::to_string(run.repetition) + "," + outcomeName(run.outcome) + ","
                    + std::to_string(run.exitCode) + "," + (run.hasFinal ? std::to_string(run.finalFigure) : "") + ","
-                   + std::to_string(run.errLines.size()) + "," + csvDecimal(run.seconds) + ","
+                   + std::to_string(errLineCount(run)) + "," + csvDecimal(run.seconds) + ","
                    + (any ? csvDecimal(aggregate.median) : "") + "," + (any ? csvDecimal(aggregate.min) : "") + ","
                    + (any ? csvDecimal(aggregate.max) : "") + "," + (aggregate.hasCv ? csvDecimal(aggregate.cv) : "") + ","
                    + std::to_string(aggregate.errCount) + "," + csvField(run.detail) + "\n";

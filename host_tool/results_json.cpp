@@ -1,8 +1,10 @@
 #include "results_json.h"
 
+#include "copies.h"
 #include "outliers.h"
 #include "version.h"
 
+#include <algorithm>
 #include <fstream>
 
 using json = nlohmann::ordered_json;
@@ -29,8 +31,50 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
     return module;
 }
 
+json orNull(int number)
+{
+    return number >= 0 ? json(number) : json(nullptr);
+}
+
+json placeJson(const CorePlace& place)
+{
+    return {{"core", orNull(place.core)},
+            {"package", orNull(place.package)},
+            {"physicalCore", orNull(place.physicalCore)},
+            {"node", orNull(place.node)}};
+}
+
+json copyJson(size_t index, const CopyRecord& copy, double runStart)
+{
+    const RunRecord& run = copy.run;
+    json entry = {{"copy", index + 1}};
+    entry.update(placeJson(copy.place));
+    entry.update(json{
+        {"startSeconds", runStart + copy.startOffset},
+        {"seconds", run.seconds},
+        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},
+        {"ended", run.ended},
+        {"exitCode", run.exitCode},
+        {"outcome", outcomeName(run.outcome)},
+        {"detail", run.detail},
+        {"periodic", run.periodic},
+        {"final", run.hasFinal ? json(run.finalFigure) : json(nullptr)},
+        {"megabytes", run.megabytes},
+        {"rw", run.readWrite},
+        {"ro", run.readOnly},
+        {"errLines", run.errLines},
+    });
+    return entry;
+}
+
 json runJson(const RunRecord& run, const Fences& fences)
 {
+    json copies = json::array();
+    double lastStart = 0;
+    for (size_t i = 0; i < run.copies.size(); ++i) {
+        copies.push_back(copyJson(i, run.copies[i], run.startSeconds));
+        lastStart = std::max(lastStart, run.copies[i].startOffset);
+    }
     return {
         {"repetition", run.repetition},
         {"commandLine", run.commandLine},
@@ -47,6 +91,10 @@ json runJson(const RunRecord& run, const Fences& fences)
         {"ro", run.readOnly},
         {"errLines", run.errLines},
         {"outlier", isOutlier(fences, run)},
+        {"overlap", run.overlap},
+        {"lowOverlap", run.overlap < lowOverlap},
+        {"startSpreadMs", lastStart * 1000.0},
+        {"copies", copies},
     };
 }
 
@@ -65,7 +113,7 @@ json aggregateJson(const Aggregate& aggregate)
     };
 }
 
-json caseJson(const CaseResult& result)
+json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
 {
     json runs = json::array();
     bool failed = false;
@@ -74,10 +122,16 @@ json caseJson(const CaseResult& result)
         failed = failed || isFailure(run.outcome);
     }
     const CaseSpec& spec = result.spec;
+    const std::optional<double> efficiency = scalingEfficiency(cases, result);
+    const bool any = result.aggregate.count > 0;
     return {
         {"test", testWord(spec.test)},
         {"set", setLabel(spec.set)},
         {"sizeKb", spec.test == Test::Cpu ? json(nullptr) : json(spec.sizeKb)},
+        {"copies", spec.copies},
+        {"perCopyMedian", any ? json(result.aggregate.median / spec.copies) : json(nullptr)},
+        {"efficiency", efficiency ? json(*efficiency) : json(nullptr)},
+        {"lowOverlapRuns", lowOverlapRuns(result)},
         {"key", resultKey(spec.test)},
         {"unit", unitName(spec.test)},
         {"failed", failed},
@@ -102,11 +156,24 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
     }
     json cases = json::array();
     for (const CaseResult& result : sweep.cases) {
-        cases.push_back(caseJson(result));
+        cases.push_back(caseJson(result, sweep.cases));
     }
     json warnings = json::array();
     for (const NoiseWarning& warning : sweep.warnings) {
         warnings.push_back({{"condition", warning.condition}, {"detail", warning.detail}});
+    }
+    json coreOrder = json::array();
+    for (const CorePlace& place : settings.coreOrder) {
+        coreOrder.push_back(placeJson(place));
+    }
+    json skipped = json::array();
+    for (const SkippedCase& entry : sweep.skipped) {
+        skipped.push_back({{"test", testWord(entry.spec.test)},
+                           {"set", setLabel(entry.spec.set)},
+                           {"sizeKb", entry.spec.test == Test::Cpu ? json(nullptr) : json(entry.spec.sizeKb)},
+                           {"copies", entry.spec.copies},
+                           {"neededKb", entry.neededKb},
+                           {"availableKb", entry.availableKb}});
     }
     return {
         {"format", resultsFormat},
@@ -120,6 +187,8 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
         {"caches", caches},
         {"fingerprint", fingerprintJson(sweep.fingerprint)},
         {"pinnedCore", settings.core >= 0 ? json(settings.core) : json(nullptr)},
+        {"copies", settings.copyCounts},
+        {"cores", coreOrder},
         {"seconds", settings.seconds},
         {"repetitions", settings.repetitions},
         {"warmupRounds", settings.warmup},
@@ -136,6 +205,7 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
                                        {"mean", sweep.overhead.meanMs},
                                        {"max", sweep.overhead.maxMs}}}}},
         {"warnings", warnings},
+        {"skipped", skipped},
         {"cases", cases},
     };
 }
@@ -155,9 +225,10 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
 bool resultsFromJson(const json& document, ResultsFile& results, std::string& error)
 {
     try {
-        if (!document.is_object() || document.value("format", "") != resultsFormat
-            || document.value("version", 0) != resultsVersion) {
-            error = "not a tarne_host results file of version " + std::to_string(resultsVersion);
+        const int version = document.is_object() ? document.value("version", 0) : 0;
+        if (!document.is_object() || document.value("format", "") != resultsFormat || version < 1
+            || version > resultsVersion) {
+            error = "not a tarne_host results file of version 1 to " + std::to_string(resultsVersion);
             return false;
         }
         results.cases.clear();
@@ -186,6 +257,12 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
                 return false;
             }
             summary.spec.sizeKb = entry.at("sizeKb").is_null() ? 0 : entry.at("sizeKb").get<int>();
+            // Version 1 files hold one copy per run.
+            summary.spec.copies = entry.value("copies", 1);
+            if (summary.spec.copies < 1) {
+                error = "a case has fewer than one copy";
+                return false;
+            }
             const json& aggregate = entry.at("aggregate");
             summary.hasMedian = aggregate.at("median").is_number();
             summary.median = numberOr(aggregate.at("median"), 0);

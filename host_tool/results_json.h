@@ -11,7 +11,9 @@
 namespace host_tool {
 
 constexpr const char* resultsFormat = "tarne_host results";
-constexpr int resultsVersion = 1;
+// Version 2 adds the copies of every run; version 1 files are read as
+// results of one copy.
+constexpr int resultsVersion = 2;
 
 nlohmann::ordered_json sweepToJson(const SweepResult& sweep, const RunSettings& settings,
                                    const std::string& toolCommandLine);

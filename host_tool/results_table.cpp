@@ -1,5 +1,7 @@
 #include "results_table.h"
 
+#include "copies.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -46,6 +48,48 @@ std::string statusOf(const CaseResult& result)
     return status;
 }
 
+// Per case and count of copies: the aggregate median, the figure per copy,
+// the efficiency against one copy and the lowest overlap of its runs.
+std::string scalingTable(const SweepResult& sweep)
+{
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "%.2f", lowOverlap);
+    std::string table = std::string("\nCopies run at once: a run's figure is the sum of its copies' final figures; per copy: "
+                        "that over the count; efficiency: aggregate(k) / (k x aggregate(1)); overlap: the lowest "
+                        "share of the longest copy's time during which every copy ran, below ")
+                        + limit + " flagged.\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-17s %6s %-8s %10s %10s %10s %8s  %s\n", "case", "copies", "unit",
+                  "aggregate", "per copy", "efficiency", "overlap", "flag");
+    table += line;
+    for (const CaseResult& result : sweep.cases) {
+        CaseSpec single = result.spec;
+        single.copies = 1;
+        const Aggregate& aggregate = result.aggregate;
+        const bool any = aggregate.count > 0;
+        const std::optional<double> efficiency = scalingEfficiency(sweep.cases, result);
+        char efficiencyText[16] = "-";
+        if (efficiency) {
+            std::snprintf(efficiencyText, sizeof efficiencyText, "%.3f", *efficiency);
+        }
+        double lowest = 1.0;
+        for (const RunRecord& run : result.runs) {
+            lowest = run.hasFinal ? std::min(lowest, run.overlap) : lowest;
+        }
+        char overlapText[16];
+        std::snprintf(overlapText, sizeof overlapText, "%.3f", lowest);
+        const int low = lowOverlapRuns(result);
+        const std::string flag = low == 0 ? "" : "LOW OVERLAP (" + std::to_string(low) + " of "
+                                                     + std::to_string(result.runs.size()) + " runs)";
+        std::snprintf(line, sizeof line, "%-17s %6d %-8s %10s %10s %10s %8s  %s\n", caseName(single).c_str(),
+                      result.spec.copies, unitName(result.spec.test), figure(any, aggregate.median).c_str(),
+                      figure(any, aggregate.median / result.spec.copies).c_str(), efficiencyText, overlapText,
+                      flag.c_str());
+        table += line;
+    }
+    return table;
+}
+
 } // namespace
 
 std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
@@ -75,6 +119,16 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
             status += "; CV above the target";
         }
         table += line + status + "\n";
+    }
+    const bool severalCopies = std::any_of(sweep.cases.begin(), sweep.cases.end(),
+                                           [](const CaseResult& result) { return result.spec.copies > 1; });
+    if (severalCopies) {
+        table += scalingTable(sweep);
+    }
+    for (const SkippedCase& entry : sweep.skipped) {
+        std::snprintf(line, sizeof line, "%s not run: its copies need %lld MB of memory, %lld MB were available\n",
+                      caseName(entry.spec).c_str(), entry.neededKb / 1024, entry.availableKb / 1024);
+        table += (&entry == &sweep.skipped.front() ? "\n" : "") + std::string(line);
     }
     std::snprintf(line, sizeof line, "\n%d of %d runs in %.1f s; host time between runs: mean %.1f ms, max %.1f ms\n",
                   sweep.finishedRuns, sweep.plannedRuns, sweep.wallSeconds, sweep.overhead.meanMs, sweep.overhead.maxMs);

@@ -62,18 +62,19 @@ void printWarnings(const std::vector<NoiseWarning>& warnings)
 }
 
 // The module exists, every output can be written, the machine is quiet
-// where --require-quiet asks it to be, and the plan holds: the checks that
-// end a run with 2 before its sweep starts. The machine's fingerprint and
-// the conditions seen in it come back in any case.
-bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, Fingerprint& fingerprint,
-                std::vector<NoiseWarning>& warnings, std::string& error)
+// where --require-quiet asks it to be, the copies have their cores and the
+// plan holds: the checks that end a run with 2 before its sweep starts. The
+// machine's fingerprint and the conditions seen in it come back in any case,
+// and the cases whose copies do not fit in memory are set aside.
+bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector<SkippedCase>& skipped,
+                Fingerprint& fingerprint, std::vector<NoiseWarning>& warnings, std::string& error)
 {
     std::error_code problem;
     if (!fs::is_regular_file(settings.modulePath, problem)) {
         error = "no module at " + settings.modulePath + " (--module names another)";
         return false;
     }
-    if (!checkOutputs(settings, error)) {
+    if (!checkOutputs(settings, error) || !planCopies(settings, machineTopology(), error)) {
         return false;
     }
     fingerprint = machineFingerprint();
@@ -88,7 +89,22 @@ bool prepareRun(const RunSettings& settings, std::vector<CaseSpec>& cases, Finge
         return probeSets(settings.modulePath, settings.marker, (fs::path(settings.scratchFolder) / "probe").string(),
                          accepted, message);
     };
-    return planRun(settings, probe, cases, error);
+    if (!planRun(settings, probe, cases, error)) {
+        return false;
+    }
+    if (fingerprint.memoryAvailableKb) {
+        skipCasesBeyondMemory(cases, *fingerprint.memoryAvailableKb, skipped);
+    }
+    return true;
+}
+
+// On standard error, before the sweep: what will not run, and why.
+void printSkipped(const std::vector<SkippedCase>& skipped)
+{
+    for (const SkippedCase& entry : skipped) {
+        std::fprintf(stderr, "tarne_host: %s skipped: its copies need %lld MB of memory, %lld MB are available\n",
+                     caseName(entry.spec).c_str(), entry.neededKb / 1024, entry.availableKb / 1024);
+    }
 }
 
 // A first round slower than the rest, case after case, says more about the
@@ -136,16 +152,18 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     installStopRequest();
     completeRunSettings(settings);
     std::vector<CaseSpec> cases;
+    std::vector<SkippedCase> skipped;
     Fingerprint fingerprint;
     std::vector<NoiseWarning> warnings;
     std::string error;
     std::error_code ignored;
-    if (!prepareRun(settings, cases, fingerprint, warnings, error)) {
+    if (!prepareRun(settings, cases, skipped, fingerprint, warnings, error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         fs::remove_all(settings.scratchFolder, ignored);
         return 2;
     }
     printWarnings(warnings);
+    printSkipped(skipped);
 
     std::vector<NoiseWarning> busyProcesses;
     SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
@@ -154,6 +172,7 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
     sweep.fingerprint = fingerprint;
     sweep.warnings = warnings;
+    sweep.skipped = skipped;
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
     warnOfLowFirstRound(sweep, settings.warmup);

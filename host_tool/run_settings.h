@@ -2,6 +2,8 @@
 // What the run command was asked to do, held in one place: the options as
 // given on the command line, completed with their defaults. The plan, the
 // sweep, each module run and the outputs read them from here.
+#include "core_order.h"
+
 #include <string>
 #include <vector>
 
@@ -22,15 +24,23 @@ struct RunSettings {
     std::string modulePath; // empty until completed: the module beside tarne_host
     std::string marker;     // empty until completed: the word this build was configured with
     int core = -1;          // -1: not pinned
+    // How many copies of the module run at once (each count in turn, for
+    // every case), and on which cores: "1,2,4", "1..8", "all"; cores in the
+    // order copies take them, empty for the machine's default order.
+    std::vector<std::string> copies{"1"};
+    std::vector<std::string> cores;
     double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
     std::string jsonPath;
     std::string csvPath;
     std::string plotPath;
     std::string reportsDirectory; // where every run's report is kept, when given
     bool requireQuiet = false;    // refuse, rather than warn, when the machine is not quiet
-    // Not an option: where the module starts of this process get their
-    // folders.
+    // Not options: where the module starts of this process get their
+    // folders; the counts of copies and the cores they take (copy i on
+    // coreOrder[i]; empty: not pinned), from the words above and the machine.
     std::string scratchFolder;
+    std::vector<int> copyCounts{1};
+    std::vector<CorePlace> coreOrder;
 };
 
 // Fills in what was not given: the module beside tarne_host, this build's

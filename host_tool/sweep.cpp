@@ -171,7 +171,9 @@ private:
         const double start = sinceStart();
         RunSetup setup = runSetupFor(settings_, spec, repetition);
         if (!recorded) {
-            setup.keptReportPath.clear();
+            for (CopySetup& copy : setup.copies) {
+                copy.keptReportPath.clear();
+            }
         }
         RunRecord record = steps_.runCase(spec, repetition, setup, watch, steps_.stopRequested);
         record.startSeconds = start;
@@ -222,13 +224,20 @@ SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& sett
     return run.finish();
 }
 
-std::string keptReportName(const CaseSpec& spec, int repetition)
+std::string keptReportName(const CaseSpec& spec, int repetition, int copy)
 {
     std::string name = std::string(testWord(spec.test)) + "_" + setWord(spec.set);
     if (spec.test != Test::Cpu) {
         name += "_" + sizeLabel(spec.sizeKb);
     }
-    return name + "_r" + std::to_string(repetition) + ".txt";
+    if (spec.copies > 1) {
+        name += "_x" + std::to_string(spec.copies);
+    }
+    name += "_r" + std::to_string(repetition);
+    if (spec.copies > 1) {
+        name += "_c" + std::to_string(copy + 1);
+    }
+    return name + ".txt";
 }
 
 RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition)
@@ -238,10 +247,20 @@ RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repe
     setup.marker = settings.marker;
     setup.seconds = settings.seconds;
     setup.grace = settings.grace;
-    setup.core = settings.core;
-    setup.folder = (fs::path(settings.scratchFolder) / "run").string();
-    if (!settings.reportsDirectory.empty()) {
-        setup.keptReportPath = (fs::path(settings.reportsDirectory) / keptReportName(spec, repetition)).string();
+    for (int i = 0; i < spec.copies; ++i) {
+        CopySetup copy;
+        if (static_cast<size_t>(i) < settings.coreOrder.size()) {
+            copy.place = settings.coreOrder[static_cast<size_t>(i)];
+        } else if (spec.copies == 1) {
+            copy.place.core = settings.core;
+        }
+        const std::string folder = spec.copies == 1 ? "run" : "run-c" + std::to_string(i + 1);
+        copy.folder = (fs::path(settings.scratchFolder) / folder).string();
+        if (!settings.reportsDirectory.empty()) {
+            copy.keptReportPath =
+                (fs::path(settings.reportsDirectory) / keptReportName(spec, repetition, i)).string();
+        }
+        setup.copies.push_back(copy);
     }
     return setup;
 }

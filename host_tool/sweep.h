@@ -6,6 +6,7 @@
 #include "cases.h"
 #include "fingerprint.h"
 #include "noise_guard.h"
+#include "plan.h"
 #include "progress.h"
 #include "results.h"
 #include "run_settings.h"
@@ -35,6 +36,8 @@ struct SweepResult {
     bool interrupted = false;
     double wallSeconds = 0;
     HostOverhead overhead;
+    // Filled by the run command: the cases not run for want of memory.
+    std::vector<SkippedCase> skipped;
     // Filled by the run command around the sweep: the machine, and what made
     // its figures unreliable.
     Fingerprint fingerprint;
@@ -53,10 +56,12 @@ struct SweepSteps {
 SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
                      Progress& progress);
 
-// The name of a kept report: "RAM_SSE2_64K_r1.txt", "CPU_SSE_r2.txt".
-std::string keptReportName(const CaseSpec& spec, int repetition);
+// The name of a kept report: "RAM_SSE2_64K_r1.txt", "CPU_SSE_r2.txt"; with
+// several copies, each copy's (0-based here): "RAM_SSE2_64K_x2_r1_c2.txt".
+std::string keptReportName(const CaseSpec& spec, int repetition, int copy = 0);
 
-// What one module run is given: the settings, its folder under the scratch
+// What one run is given: the settings and, per copy, its core (from the
+// settings' core order; --core for one copy), its folder under the scratch
 // folder and, with --keep-reports, where its report is kept.
 RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition);
 

@@ -2,7 +2,9 @@
 
 #include "linux_files.h"
 
+#include <algorithm>
 #include <climits>
+#include <sched.h>
 #include <cstdlib>
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,6 +14,21 @@ namespace host_tool {
 std::vector<CacheLevel> cacheLevels(int core)
 {
     return cachesFromFiles("/", core, processorCpuid).levels;
+}
+
+Topology machineTopology()
+{
+    Topology topology = topologyFromFiles("/");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        topology.cores.erase(std::remove_if(topology.cores.begin(), topology.cores.end(),
+                                            [&](const CorePlace& place) {
+                                                return place.core >= CPU_SETSIZE || !CPU_ISSET(place.core, &allowed);
+                                            }),
+                             topology.cores.end());
+    }
+    return topology;
 }
 
 std::vector<ProcessCpu> processCpuTimes()

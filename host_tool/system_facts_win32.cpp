@@ -1,8 +1,11 @@
 #include "system_facts.h"
 
+#include "core_order.h"
+
 #include <windows.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace host_tool {
 
@@ -18,7 +21,71 @@ const char* cacheTypeName(PROCESSOR_CACHE_TYPE type)
     }
 }
 
+// The logical cores of processor group 0 (the only one a 32-bit process
+// runs on) that a mask names.
+std::vector<int> coresOfMask(KAFFINITY mask)
+{
+    std::vector<int> cores;
+    for (int core = 0; core < static_cast<int>(8 * sizeof mask); ++core) {
+        if ((mask >> core) & 1) {
+            cores.push_back(core);
+        }
+    }
+    return cores;
+}
+
 } // namespace
+
+Topology machineTopology()
+{
+    Topology topology;
+    DWORD bytes = 0;
+    GetLogicalProcessorInformationEx(RelationAll, nullptr, &bytes);
+    std::vector<unsigned char> buffer(bytes);
+    if (bytes == 0
+        || !GetLogicalProcessorInformationEx(
+            RelationAll, reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data()), &bytes)) {
+        return topology;
+    }
+    DWORD_PTR allowed = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) {
+        allowed = ~static_cast<DWORD_PTR>(0);
+    }
+    std::vector<CorePlace> places(8 * sizeof(KAFFINITY));
+    for (size_t core = 0; core < places.size(); ++core) {
+        places[core].core = static_cast<int>(core);
+    }
+    int physicalCores = 0;
+    int packages = 0;
+    for (DWORD offset = 0; offset < bytes;) {
+        const auto* entry = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+        if (entry->Relationship == RelationProcessorCore || entry->Relationship == RelationProcessorPackage) {
+            const PROCESSOR_RELATIONSHIP& processor = entry->Processor;
+            const bool core = entry->Relationship == RelationProcessorCore;
+            const int number = core ? physicalCores++ : packages++;
+            for (WORD group = 0; group < processor.GroupCount; ++group) {
+                if (processor.GroupMask[group].Group != 0) {
+                    continue;
+                }
+                for (int logical : coresOfMask(processor.GroupMask[group].Mask)) {
+                    (core ? places[logical].physicalCore : places[logical].package) = number;
+                }
+            }
+        } else if (entry->Relationship == RelationNumaNode && entry->NumaNode.GroupMask.Group == 0) {
+            for (int logical : coresOfMask(entry->NumaNode.GroupMask.Mask)) {
+                places[logical].node = static_cast<int>(entry->NumaNode.NodeNumber);
+            }
+        }
+        offset += entry->Size;
+    }
+    for (const CorePlace& place : places) {
+        if (place.physicalCore >= 0 && ((allowed >> place.core) & 1) != 0) {
+            topology.cores.push_back(place);
+        }
+    }
+    return topology;
+}
 
 std::vector<CacheLevel> cacheLevels(int core)
 {

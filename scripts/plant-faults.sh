@@ -8,7 +8,8 @@
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
 #
-# Not part of the test command: its 51 plants took 36 minutes on two cores shared with a test run.
+# Not part of the test command: its 51 plants took 36 minutes on two cores shared with a test run;
+# the 12 plants of copies, run alone, 31 minutes with the cold build, beside other sessions' builds.
 #   scripts/plant-faults.sh [SCRATCH_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,8 +56,10 @@ failing_tests() { # preset
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
     failures_of "manual pages and completion" ctest --test-dir "$dir" -R '^(manual_pages|bash_completion)$'
-    # tarne_host's commands that read files only: quick through the real program.
-    failures_of host_tool_tests "$dir/host_tool_tests" --gtest_brief=1 --gtest_filter='Compare*:Fleet*'
+    # tarne_host's commands that read files only: quick through the real
+    # program; a plant may name more of its tests (sweeps of a few seconds).
+    failures_of host_tool_tests "$dir/host_tool_tests" --gtest_brief=1 \
+      --gtest_filter="Compare*:Fleet*${sweep_tests:+:$sweep_tests}"
   else
     for program in kernel_tests kernel_seam_tests; do
       failures_of "$program (athlon)" env TARNE_REQUIRE_3DNOW=1 "$qemu" -cpu athlon "$dir/$program" \
@@ -94,9 +97,11 @@ for preset in native linux-i386; do
 done
 
 missed=0
-# plant NAME PRESET FILE OLD NEW: the edit, built and tested with PRESET.
+# plant NAME PRESET FILE OLD NEW [SWEEP_TESTS]: the edit, built and tested
+# with PRESET, and with these host_tool_tests besides the quick ones.
 plant() {
   local name="$1" preset="$2" file="$3" caught
+  sweep_tests="${6:-}"
   echo "-- $name"
   if ! edit "$file" "$4" "$5"; then
     missed=$((missed + 1)); restore "$file"; return
@@ -106,6 +111,7 @@ plant() {
     missed=$((missed + 1)); restore "$file"; build "$preset" || true; return
   fi
   caught="$(failing_tests "$preset")"
+  sweep_tests=""
   restore "$file"
   if [ -n "$caught" ]; then
     echo "CAUGHT $name by:"; echo "$caught" | sed 's/^/    /'
@@ -242,6 +248,35 @@ plant "memory compared to the kilobyte" native host_tool/machine_facts.cpp \
   '/ (1024.0 * 1024.0))) + " GiB";' '/ 1.0)) + " GiB";'
 plant "fleet names no fact of a slow machine" native host_tool/fleet.cpp \
   'if (*own != majority->first) {' 'if (false) {'
+# Copies of the module run at once.
+plant "a run's figure the last copy's instead of the sum" native host_tool/copies.cpp \
+  'run.finalFigure += copy.run.finalFigure;' 'run.finalFigure = copy.run.finalFigure;'
+plant "the overlap blind to copies after the second" native host_tool/copies.cpp \
+  'lastStart = std::max(lastStart, copy.startOffset);' 'lastStart = std::max(lastStart, copies[1].startOffset);'
+plant "SMT siblings taken before the other physical cores" native host_tool/core_order.cpp \
+  'return std::tie(a.thread, a.rank, a.group) < std::tie(b.thread, b.rank, b.group);' \
+  'return std::tie(a.rank, a.thread, a.group) < std::tie(b.rank, b.thread, b.group);'
+plant "one package filled before the next" native host_tool/core_order.cpp \
+  'return std::tie(a.thread, a.rank, a.group) < std::tie(b.thread, b.rank, b.group);' \
+  'return std::tie(a.thread, a.group, a.rank) < std::tie(b.thread, b.group, b.rank);'
+plant "every copy given the first core of the order" native host_tool/sweep.cpp \
+  'copy.place = settings.coreOrder[static_cast<size_t>(i)];' 'copy.place = settings.coreOrder[0];'
+plant "a count above the usable cores let through" native host_tool/plan.cpp \
+  'if (most > usable) {' 'if (false) {'
+plant "memory needed by one copy, whatever the count" native host_tool/plan.cpp \
+  'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;'
+plant "efficiency without the count of copies" native host_tool/copies.cpp \
+  'return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);' \
+  'return result.aggregate.median / candidate.aggregate.median;'
+plant "compare matching cases whatever their copies" native host_tool/cases.cpp \
+  ' && a.copies == b.copies;' ';'
+plant "version 1 files refused" native host_tool/results_json.cpp \
+  'version < 1' 'version < 2'
+plant "the other copies left running when one fails" native host_tool/case_run.cpp \
+  '                    if (isFailure(copies_[i].run.outcome)) {' '                    if (false) {' 'Copies.AFailing*'
+plant "Ctrl-C stops the first copy only" native host_tool/case_run.cpp \
+  $'            if (running_[i]) {\n                stopping.push_back(i);' \
+  $'            if (running_[i] && stopping.empty()) {\n                stopping.push_back(i);' 'Copies.CtrlC*'
 
 echo
 if [ "$missed" -ne 0 ]; then

@@ -39,6 +39,17 @@ build/native/tarne_host run --tests ram --sets sse,sse2 --sizes 4K,1M -T 1 -r 1 
   --json "$scratch/ram.json" --plot "$scratch/ram.png"
 head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
 
+# The scaling with copies, on one small size of one second; two copies where
+# the machine has two cores.
+in_readme 'build/native/tarne_host run --tests ram --sets sse2 --sizes 64K,16M,1G --copies 1,2 -T 2 -r 3 --json scaling.json --plot scaling.png'
+entry "the scaling with copies"
+copies=1
+[ "$(nproc)" -ge 2 ] && copies=1,2
+build/native/tarne_host run --tests ram --sets sse2 --sizes 64K --copies "$copies" -T 1 -r 1 \
+  --json "$scratch/scaling.json" --plot "$scratch/scaling.png"
+grep -q '"copies": 1,' "$scratch/scaling.json"
+head -c 8 "$scratch/scaling.png" | od -An -c | grep -q 'P   N   G'
+
 in_readme 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
 entry "tarne_host compare"
 build/native/tarne_host compare "$scratch/ram.json" "$scratch/ram.json"

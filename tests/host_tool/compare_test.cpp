@@ -94,7 +94,7 @@ TEST_F(Compare, AFigureLostInTheNewFileCountsAsSlowdown)
 TEST_F(Compare, UnreadableFilesExitWithTwo)
 {
     writeFile(dir.file("not-json.json"), "{\"format\": ");
-    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 2, "caches": [], "cases": []})");
+    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 3, "caches": [], "cases": []})");
     writeFile(dir.file("wrong-type.json"), resultsFile(R"({"test": 7})"));
     for (const char* file : {"missing.json", "not-json.json", "other.json", "wrong-type.json"}) {
         const ToolResult result = runTool({{"compare", "old.json", file}}, dir);

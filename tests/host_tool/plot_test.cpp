@@ -26,6 +26,16 @@ const char* const cpuOnly = R"({"format": "tarne_host results", "version": 1, "c
   {"test": "CPU", "set": "SSE2", "sizeKb": null, "failed": false, "aggregate": {"median": 5500, "min": 5400, "max": 5600}}
  ]})";
 
+// RAM at two sizes with one and two copies, CPU with two only.
+const char* const copies = R"({"format": "tarne_host results", "version": 2, "caches": [],
+ "cases": [
+  {"test": "CPU", "set": "SSE2", "sizeKb": null, "copies": 2, "failed": false, "aggregate": {"median": 11000, "min": 10900, "max": 11100}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 4, "copies": 1, "failed": false, "aggregate": {"median": 60000, "min": 59000, "max": 61000}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 4, "copies": 2, "failed": false, "aggregate": {"median": 118000, "min": 117000, "max": 119000}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 16384, "copies": 1, "failed": false, "aggregate": {"median": 9000, "min": 8900, "max": 9100}},
+  {"test": "RAM", "set": "SSE2", "sizeKb": 16384, "copies": 2, "failed": false, "aggregate": {"median": 12000, "min": 11000, "max": 13000}}
+ ]})";
+
 struct PngSize {
     bool isPng = false;
     uint32_t width = 0;
@@ -58,6 +68,7 @@ TEST(Plot, OnePanelPerTestInOnePng)
     ScratchDir dir;
     writeFile(dir.file("ram.json"), twoSets);
     writeFile(dir.file("cpu.json"), cpuOnly);
+    writeFile(dir.file("copies.json"), copies);
     struct Case {
         std::vector<std::string> inputs;
         uint32_t height;
@@ -67,6 +78,8 @@ TEST(Plot, OnePanelPerTestInOnePng)
         {{"cpu.json"}, 640},             // bars
         {{"ram.json", "cpu.json"}, 1280}, // two tests, two panels
         {{"ram.json", "ram.json"}, 640},  // two files of one test, side by side
+        {{"copies.json"}, 2560},          // CPU, RAM, and a scaling panel of each
+        {{"copies.json", "ram.json"}, 2560},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"plot"};
@@ -113,7 +126,7 @@ TEST(Plot, UnreadableResultFilesExitWithTwo)
     ScratchDir dir;
     writeFile(dir.file("ram.json"), twoSets);
     writeFile(dir.file("not-json.json"), "{\"format\": ");
-    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 2, "caches": [], "cases": []})");
+    writeFile(dir.file("other.json"), R"({"format": "tarne_host results", "version": 3, "caches": [], "cases": []})");
     writeFile(dir.file("wrong-type.json"),
               R"({"format": "tarne_host results", "version": 1, "caches": [], "cases": [{"test": 7}]})");
     struct Case {
@@ -123,7 +136,7 @@ TEST(Plot, UnreadableResultFilesExitWithTwo)
     const Case cases[] = {
         {{"missing.json"}, "tarne_host: cannot open missing.json\n"},
         {{"not-json.json"}, "tarne_host: not-json.json is not JSON\n"},
-        {{"other.json"}, "tarne_host: other.json: not a tarne_host results file of version 1\n"},
+        {{"other.json"}, "tarne_host: other.json: not a tarne_host results file of version 1 to 2\n"},
         {{"wrong-type.json"}, "tarne_host: wrong-type.json: unexpected content"},
         {{"ram.json", "missing.json"}, "tarne_host: cannot open missing.json\n"}, // a good file does not help
     };

@@ -82,6 +82,9 @@ std::string caseNameOf(const json& caseEntry)
     if (!caseEntry["sizeKb"].is_null()) {
         name += " " + sizeName(caseEntry["sizeKb"].get<int>());
     }
+    if (caseEntry.value("copies", 1) > 1) {
+        name += " x" + std::to_string(caseEntry["copies"].get<int>());
+    }
     return name;
 }
 
@@ -91,54 +94,85 @@ std::string keptReportName(const json& caseEntry, int repetition)
     if (!caseEntry["sizeKb"].is_null()) {
         name += "_" + sizeName(caseEntry["sizeKb"].get<int>());
     }
+    if (caseEntry.value("copies", 1) > 1) {
+        name += "_x" + std::to_string(caseEntry["copies"].get<int>());
+    }
     return name + "_r" + std::to_string(repetition) + ".txt";
 }
+
+namespace {
+
+// A run (or a copy of one) against its report.
+void expectRunAgreesWithReport(const json& run, const std::string& path, bool ram)
+{
+    const std::string key = ram ? "AV" : "MF";
+    SCOPED_TRACE(path);
+    tarne_host::ReportLines lines;
+    std::string error;
+    ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
+    const tarne_host::ReportCheck check =
+        tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
+    ASSERT_TRUE(check.ok) << check.error;
+    const tarne_host::Report& report = check.report;
+
+    std::vector<long long> figures = integersOf(report, key);
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(run["final"].get<long long>(), figures.back());
+    figures.pop_back();
+    EXPECT_EQ(run["periodic"].get<std::vector<long long>>(), figures);
+    if (ram) {
+        std::vector<double> megabytes;
+        for (const std::string& value : report.valuesOf("MB")) {
+            megabytes.push_back(std::stod(value));
+        }
+        EXPECT_EQ(run["megabytes"].get<std::vector<double>>(), megabytes);
+        EXPECT_EQ(run["rw"].get<std::vector<long long>>(), integersOf(report, "RW"));
+        EXPECT_EQ(run["ro"].get<std::vector<long long>>(), integersOf(report, "RO"));
+    } else {
+        EXPECT_TRUE(run["megabytes"].empty());
+    }
+    std::vector<int> errLines;
+    for (const tarne_host::ResultLine& line : report.results) {
+        if (line.key == "ERR") {
+            errLines.push_back(line.lineNumber);
+        }
+    }
+    EXPECT_EQ(run["errLines"].get<std::vector<int>>(), errLines);
+    EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
+    EXPECT_EQ(run["exitCode"], 0);
+    EXPECT_TRUE(run["ended"].get<bool>());
+}
+
+} // namespace
 
 void expectRunsAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
 {
     const bool ram = caseEntry["test"] == "RAM";
-    const std::string key = ram ? "AV" : "MF";
-    EXPECT_EQ(caseEntry["key"], key);
+    EXPECT_EQ(caseEntry["key"], ram ? "AV" : "MF");
     EXPECT_EQ(caseEntry["unit"], ram ? "MB/s" : "MFLOP/s");
     for (const json& run : caseEntry["runs"]) {
         const int repetition = run["repetition"].get<int>();
-        const std::string path = reportsDir + "/" + keptReportName(caseEntry, repetition);
-        SCOPED_TRACE(path);
-        tarne_host::ReportLines lines;
-        std::string error;
-        ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
-        const tarne_host::ReportCheck check =
-            tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
-        ASSERT_TRUE(check.ok) << check.error;
-        const tarne_host::Report& report = check.report;
+        ASSERT_NO_FATAL_FAILURE(
+            expectRunAgreesWithReport(run, reportsDir + "/" + keptReportName(caseEntry, repetition), ram));
+    }
+}
 
-        std::vector<long long> figures = integersOf(report, key);
-        ASSERT_FALSE(figures.empty());
-        EXPECT_EQ(run["final"].get<long long>(), figures.back());
-        figures.pop_back();
-        EXPECT_EQ(run["periodic"].get<std::vector<long long>>(), figures);
-        if (ram) {
-            std::vector<double> megabytes;
-            for (const std::string& value : report.valuesOf("MB")) {
-                megabytes.push_back(std::stod(value));
-            }
-            EXPECT_EQ(run["megabytes"].get<std::vector<double>>(), megabytes);
-            EXPECT_EQ(run["rw"].get<std::vector<long long>>(), integersOf(report, "RW"));
-            EXPECT_EQ(run["ro"].get<std::vector<long long>>(), integersOf(report, "RO"));
-        } else {
-            EXPECT_TRUE(run["megabytes"].empty());
+void expectCopiesAgreeWithReports(const json& caseEntry, const std::string& reportsDir)
+{
+    const bool ram = caseEntry["test"] == "RAM";
+    const int count = caseEntry["copies"].get<int>();
+    for (const json& run : caseEntry["runs"]) {
+        ASSERT_EQ(run["copies"].size(), static_cast<size_t>(count)) << run.dump();
+        const std::string name = keptReportName(caseEntry, run["repetition"].get<int>());
+        long long sum = 0;
+        for (int copy = 1; copy <= count; ++copy) {
+            const json& entry = run["copies"][static_cast<size_t>(copy - 1)];
+            EXPECT_EQ(entry["copy"], copy);
+            const std::string copyName = name.substr(0, name.size() - 4) + "_c" + std::to_string(copy) + ".txt";
+            ASSERT_NO_FATAL_FAILURE(expectRunAgreesWithReport(entry, reportsDir + "/" + copyName, ram));
+            sum += entry["final"].get<long long>();
         }
-        std::vector<int> errLines;
-        for (const tarne_host::ResultLine& line : report.results) {
-            if (line.key == "ERR") {
-                errLines.push_back(line.lineNumber);
-            }
-        }
-        EXPECT_EQ(run["errLines"].get<std::vector<int>>(), errLines);
-        EXPECT_EQ(run["outcome"], errLines.empty() ? "ok" : "verification-errors");
-        EXPECT_EQ(run["exitCode"], 0);
-        EXPECT_TRUE(run["ended"].get<bool>());
-
+        EXPECT_EQ(run["final"].get<long long>(), sum) << run.dump();
     }
 }
 

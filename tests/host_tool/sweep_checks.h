@@ -6,15 +6,20 @@
 
 #include <string>
 
-// "RAM SSE2 64K", "CPU SSE": as the table names a case.
+// "RAM SSE2 64K", "CPU SSE", "RAM SSE2 64K x2": as the table names a case.
 std::string caseNameOf(const nlohmann::json& caseEntry);
 
-// The name under which --keep-reports keeps a run's report.
+// The name under which --keep-reports keeps a run's report; with several
+// copies, that name with "_c1", "_c2"... before ".txt" is each copy's.
 std::string keptReportName(const nlohmann::json& caseEntry, int repetition);
 
 // Every run of the case against its kept report in reportsDir, read with the
 // host library's checker: final and periodic figures, RAM lines, ERR lines.
 void expectRunsAgreeWithReports(const nlohmann::json& caseEntry, const std::string& reportsDir);
+
+// Every copy of every run of the case against its own kept report, and the
+// run's final figure the sum of theirs.
+void expectCopiesAgreeWithReports(const nlohmann::json& caseEntry, const std::string& reportsDir);
 
 // The file's module block holds the header lines of this (CPU) report.
 void expectModuleBlockFromReport(const nlohmann::json& document, const std::string& reportPath);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using nlohmann::json;
 
 namespace {
@@ -22,7 +24,7 @@ const json* findCase(const json& document, const std::string& test, const std::s
 void expectFileHeader(const json& document, int seconds, int repetitions)
 {
     EXPECT_EQ(document["format"], "tarne_host results");
-    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["version"], 2);
     EXPECT_EQ(document["tarneHost"]["version"], TARNE_EXPECTED_VERSION);
     EXPECT_EQ(document["seconds"], seconds);
     EXPECT_EQ(document["repetitions"], repetitions);
@@ -72,6 +74,33 @@ TEST(Sweep, TwoCasesAgreeWithTheirReports)
 
 #ifndef _WIN32
 // Five cases, three repetitions each, taken round-robin; JSON, CSV and the
+
+// Two copies at once, each on a core of its own and with its own report, the
+// run's figure their sum: the Windows build runs this one under Wine too,
+// where pinning goes through the suspended start.
+TEST(Sweep, TwoCopiesAgreeWithTheirReports)
+{
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one core: two copies cannot have one each";
+    }
+    ScratchDir dir;
+    const ToolResult result = runTool(
+        {{"run", "-t", "ram", "-s", "sse2", "-k", "64K", "-T", "1", "-r", "1", "--copies", "2", "--json", "r.json",
+          "--keep-reports", "reports"}},
+        dir);
+    ASSERT_TRUE(result.ended);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const json document = readJson(dir.file("r.json"));
+    EXPECT_EQ(document["copies"], json::array({2}));
+    const json* pair = findCase(document, "RAM", "SSE2", 64);
+    ASSERT_NE(pair, nullptr) << document.dump();
+    EXPECT_EQ((*pair)["copies"], 2);
+    ASSERT_NO_FATAL_FAILURE(expectCopiesAgreeWithReports(*pair, dir.file("reports")));
+    const json& copies = (*pair)["runs"][0]["copies"];
+    EXPECT_NE(copies[0]["core"], copies[1]["core"]);
+    EXPECT_NE(result.out.find("RAM SSE2 64K x2 "), std::string::npos) << result.out;
+}
+
 // table against the reports.
 TEST(Sweep, RepetitionsRoundRobinAgreeWithReportsCsvAndTable)
 {

@@ -180,12 +180,13 @@ TEST(Plan, EachRunIsGivenTheSettingsAndItsKeptReport)
     EXPECT_EQ(setup.marker, "QWERTYU");
     EXPECT_EQ(setup.seconds, 7);
     EXPECT_EQ(setup.grace, 12.5);
-    EXPECT_EQ(setup.core, 3);
-    EXPECT_EQ(setup.folder, "/tmp/scratch/run");
-    EXPECT_EQ(setup.keptReportPath, "kept/RAM_SSE2_64K_r3.txt");
+    ASSERT_EQ(setup.copies.size(), 1u);
+    EXPECT_EQ(setup.copies[0].place.core, 3);
+    EXPECT_EQ(setup.copies[0].folder, "/tmp/scratch/run");
+    EXPECT_EQ(setup.copies[0].keptReportPath, "kept/RAM_SSE2_64K_r3.txt");
 
     settings.reportsDirectory.clear();
-    EXPECT_EQ(host_tool::runSetupFor(settings, ram, 1).keptReportPath, "");
+    EXPECT_EQ(host_tool::runSetupFor(settings, ram, 1).copies.at(0).keptReportPath, "");
 }
 
 } // namespace

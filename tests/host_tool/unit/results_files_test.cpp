@@ -1,6 +1,8 @@
 // The result files: CSV fields quoted where they must be, JSON that reads
 // back as written, and a version 1 file written by an earlier tarne_host
 // that still loads.
+#include "host_tool/aggregate.h"
+#include "host_tool/copies.h"
 #include "host_tool/results_csv.h"
 #include "host_tool/results_json.h"
 
@@ -117,7 +119,7 @@ TEST(Json, WhatIsWrittenReadsBack)
 {
     const json document = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run -T 2");
     EXPECT_EQ(document["format"], "tarne_host results");
-    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["version"], 2);
     EXPECT_EQ(document["commandLine"], "tarne_host run -T 2");
     EXPECT_EQ(document["module"], json({{"path", "/opt/tarne/tarne_mark"}, {"marker", "HOSTRUN"}}));
     EXPECT_EQ(document["pinnedCore"], 1);
@@ -216,26 +218,124 @@ std::vector<std::string> without(std::vector<std::string> keys, const std::vecto
     return keys;
 }
 
-// Version 1 keeps its shape: what the writer writes today has the members the
-// earlier file has, in the same places, and nothing more than the members
-// added since, which readers of the earlier file do not look for.
-TEST(Json, TheWriterStillWritesVersionOnesShape)
+const std::string versionTwoFile = std::string(TARNE_HOST_UNIT_FIXTURES) + "/results_v2.json";
+
+// twoCases, its first run with its one copy on core 1 as a sweep records it,
+// with a third case, RAM SSE2 4K of two copies, and a case skipped for
+// memory.
+host_tool::SweepResult withCopies()
 {
-    std::ifstream file(versionOneFile);
-    const json earlier = json::parse(file);
-    const json today = host_tool::sweepToJson(twoCases(), settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(without(keysOf(today), {"tarneHost", "warmupRounds", "untilCvPercent", "maxRepetitions", "fingerprint",
-                                      "warnings"}),
-              keysOf(earlier));
-    EXPECT_EQ(without(keysOf(today["sweep"]), {"warmupRuns"}), keysOf(earlier["sweep"]));
-    EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(earlier["sweep"]["hostOverheadMs"]));
-    EXPECT_EQ(keysOf(today["caches"][0]), keysOf(earlier["caches"][0]));
-    EXPECT_EQ(without(keysOf(today["cases"][0]), {"converged"}), keysOf(earlier["cases"][0]));
-    EXPECT_EQ(without(keysOf(today["cases"][0]["aggregate"]), {"outliers"}), keysOf(earlier["cases"][0]["aggregate"]));
-    EXPECT_EQ(without(keysOf(today["cases"][0]["runs"][0]), {"outlier"}), keysOf(earlier["cases"][0]["runs"][0]));
+    host_tool::SweepResult sweep = twoCases();
+    host_tool::CopyRecord single;
+    single.place.core = 1;
+    single.run = sweep.cases[0].runs[0];
+    sweep.cases[0].runs[0] = host_tool::combineCopies({single});
+    std::vector<host_tool::CopyRecord> copies(2);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        copies[i].place = {static_cast<int>(i), 0, static_cast<int>(i), 0};
+        copies[i].startOffset = 0.004 * static_cast<double>(i);
+        copies[i].firstResultOffset = 1.1;
+        copies[i].run = finishedRun(1, 40000 + static_cast<long long>(i), 2.0);
+    }
+    sweep.cases.push_back(caseOf({host_tool::Test::Ram, InstructionSet::Sse2, 4, 2}, {host_tool::combineCopies(copies)}));
+    sweep.cases.back().aggregate = host_tool::aggregateRuns(sweep.cases.back().runs);
+    sweep.skipped = {{{host_tool::Test::Ram, InstructionSet::Sse2, 1048576, 2}, 2129920, 1500000}};
+    return sweep;
 }
 
-// The machine's fingerprint and the warnings, beside version 1's members.
+// Version 2's shape, member by member and in order, is that of a file written
+// by tarne_host of version 2 (results_v2.json: CPU and RAM 4K, SSE2, one and
+// two copies, one repetition; its paths and host name set by hand).
+TEST(Json, TheWriterWritesVersionTwosShape)
+{
+    std::ifstream file(versionTwoFile);
+    const json landed = json::parse(file);
+    host_tool::RunSettings settings = settingsOfTheSweep();
+    settings.copyCounts = {1, 2};
+    settings.coreOrder = {{0, 0, 0, 0}, {1, 0, 1, 0}};
+    const json today = host_tool::sweepToJson(withCopies(), settings, "tarne_host run");
+    EXPECT_EQ(today["version"], 2);
+    EXPECT_EQ(keysOf(today), keysOf(landed));
+    EXPECT_EQ(keysOf(today["sweep"]), keysOf(landed["sweep"]));
+    EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(landed["sweep"]["hostOverheadMs"]));
+    EXPECT_EQ(keysOf(today["caches"][0]), keysOf(landed["caches"][0]));
+    EXPECT_EQ(keysOf(today["cores"][0]), keysOf(landed["cores"][0]));
+    EXPECT_EQ(keysOf(today["fingerprint"]), keysOf(landed["fingerprint"]));
+    const json& landedPair = landed["cases"][3];
+    ASSERT_EQ(landedPair["copies"], 2);
+    const json& pair = today["cases"][2];
+    EXPECT_EQ(keysOf(pair), keysOf(landedPair));
+    EXPECT_EQ(keysOf(pair["aggregate"]), keysOf(landedPair["aggregate"]));
+    EXPECT_EQ(keysOf(pair["runs"][0]), keysOf(landedPair["runs"][0]));
+    EXPECT_EQ(keysOf(pair["runs"][0]["copies"][0]), keysOf(landedPair["runs"][0]["copies"][0]));
+    // A one-copy run has the same members, its one copy among them.
+    EXPECT_EQ(keysOf(today["cases"][0]["runs"][0]), keysOf(landed["cases"][0]["runs"][0]));
+    EXPECT_EQ(keysOf(today["cases"][0]["runs"][0]["copies"][0]), keysOf(landed["cases"][0]["runs"][0]["copies"][0]));
+    // The landed file had nothing skipped.
+    EXPECT_EQ(keysOf(today["skipped"][0]),
+              (std::vector<std::string>{"test", "set", "sizeKb", "copies", "neededKb", "availableKb"}));
+}
+
+// What a two-copy run says of itself and of each copy.
+TEST(Json, ARunOfTwoCopies)
+{
+    host_tool::RunSettings settings = settingsOfTheSweep();
+    settings.copyCounts = {1, 2};
+    const json document = host_tool::sweepToJson(withCopies(), settings, "tarne_host run");
+    EXPECT_EQ(document["copies"], json::array({1, 2}));
+    const json& pair = document["cases"][2];
+    EXPECT_EQ(pair["copies"], 2);
+    EXPECT_EQ(pair["aggregate"]["median"], 80001.0);
+    EXPECT_EQ(pair["perCopyMedian"], 40000.5);
+    EXPECT_TRUE(pair["efficiency"].is_null()); // no one-copy RAM SSE2 4K
+    const json& run = pair["runs"][0];
+    EXPECT_EQ(run["final"], 80001);
+    EXPECT_NEAR(run["overlap"].get<double>(), 0.998, 1e-12);
+    EXPECT_FALSE(run["lowOverlap"].get<bool>());
+    EXPECT_NEAR(run["startSpreadMs"].get<double>(), 4.0, 1e-9);
+    ASSERT_EQ(run["copies"].size(), 2u);
+    EXPECT_EQ(run["copies"][1]["copy"], 2);
+    EXPECT_EQ(run["copies"][1]["core"], 1);
+    EXPECT_EQ(run["copies"][1]["physicalCore"], 1);
+    EXPECT_EQ(run["copies"][1]["final"], 40001);
+    EXPECT_NEAR(run["copies"][1]["startSeconds"].get<double>(), 0.004, 1e-12);
+    EXPECT_NEAR(run["copies"][1]["firstResultSeconds"].get<double>(), 1.1, 1e-12);
+    EXPECT_EQ(document["skipped"][0]["neededKb"], 2129920);
+
+    host_tool::ResultsFile results;
+    std::string error;
+    ASSERT_TRUE(host_tool::resultsFromJson(json::parse(document.dump()), results, error)) << error;
+    ASSERT_EQ(results.cases.size(), 3u);
+    EXPECT_EQ(host_tool::caseName(results.cases[2].spec), "RAM SSE2 4K x2");
+    EXPECT_EQ(results.cases[2].figures, std::vector<double>{80001});
+}
+
+// The landed version 2 file loads, its counts of copies kept apart; a
+// version 1 file loads as one copy per case (AVersionOneFileStillLoads);
+// versions beyond are refused.
+TEST(Json, LandedFilesOfBothVersionsLoad)
+{
+    host_tool::ResultsFile results;
+    std::string error;
+    ASSERT_TRUE(host_tool::loadResultsFile(versionTwoFile, results, error)) << error;
+    std::vector<std::string> names;
+    for (const host_tool::CaseSummary& summary : results.cases) {
+        names.push_back(host_tool::caseName(summary.spec));
+        EXPECT_TRUE(summary.hasMedian);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"CPU SSE2", "CPU SSE2 x2", "RAM SSE2 4K", "RAM SSE2 4K x2"}));
+    ASSERT_TRUE(host_tool::loadResultsFile(versionOneFile, results, error)) << error;
+    for (const host_tool::CaseSummary& summary : results.cases) {
+        EXPECT_EQ(summary.spec.copies, 1);
+    }
+    std::ifstream file(versionTwoFile);
+    json later = json::parse(file);
+    later["version"] = 3;
+    EXPECT_FALSE(host_tool::resultsFromJson(later, results, error));
+    EXPECT_EQ(error, "not a tarne_host results file of version 1 to 2");
+}
+
+// The machine's fingerprint and the warnings.
 TEST(Json, TheFingerprintAndTheWarnings)
 {
     host_tool::SweepResult sweep = twoCases();
@@ -244,7 +344,7 @@ TEST(Json, TheFingerprintAndTheWarnings)
     sweep.warnings = {{"hypervisor", "running under a hypervisor (KVMKVMKVM): other guests share the machine"},
                       {"busy-process", "process 7 (make) used 0.50 of a core while the sweep ran"}};
     const json document = host_tool::sweepToJson(sweep, settingsOfTheSweep(), "tarne_host run");
-    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["version"], 2);
     EXPECT_EQ(document["fingerprint"], host_tool::fingerprintJson(sweep.fingerprint));
     EXPECT_EQ(document["fingerprint"]["processor"]["name"], "AMD EPYC");
     EXPECT_EQ(document["warnings"],

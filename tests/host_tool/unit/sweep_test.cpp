@@ -39,7 +39,7 @@ struct FakeRuns {
         steps.runCase = [this](const CaseSpec& spec, int repetition, const host_tool::RunSetup& setup,
                                const host_tool::RunWatcher&, const host_tool::StopCheck&) {
             ran.push_back(host_tool::caseName(spec) + " #" + std::to_string(repetition));
-            keptReports.push_back(setup.keptReportPath);
+            keptReports.push_back(setup.copies.at(0).keptReportPath);
             RunRecord record;
             record.repetition = repetition;
             record.ended = true;
