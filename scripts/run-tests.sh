@@ -149,6 +149,9 @@ case $wine_status in
 esac
 step "fuzz targets"
 scripts/run-fuzz.sh
+# A check that cannot run in this run's namespace says NOT RUN in its log;
+# it is repeated here, so that a green run does not hide it.
+grep -h "NOT RUN" build/ctest-*.log build/readme-commands.log || true
 if [ -n "$no_wine" ]; then
   echo
   echo "########################################################################"
