@@ -72,9 +72,6 @@ TEST(Sweep, TwoCasesAgreeWithTheirReports)
     EXPECT_EQ(document["sweep"]["finishedRuns"], 2);
 }
 
-#ifndef _WIN32
-// Five cases, three repetitions each, taken round-robin; JSON, CSV and the
-
 // Two copies at once, each on a core of its own and with its own report, the
 // run's figure their sum: the Windows build runs this one under Wine too,
 // where pinning goes through the suspended start.
@@ -101,6 +98,8 @@ TEST(Sweep, TwoCopiesAgreeWithTheirReports)
     EXPECT_NE(result.out.find("RAM SSE2 64K x2 "), std::string::npos) << result.out;
 }
 
+#ifndef _WIN32
+// Five cases, three repetitions each, taken round-robin; JSON, CSV and the
 // table against the reports.
 TEST(Sweep, RepetitionsRoundRobinAgreeWithReportsCsvAndTable)
 {
