@@ -8,8 +8,8 @@
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
 #
-# Not part of the test command: its 51 plants took 36 minutes on two cores shared with a test run;
-# the 12 plants of copies, run alone, 31 minutes with the cold build, beside other sessions' builds.
+# Not part of the test command: its 63 plants took 56 minutes on two cores
+# shared with two test runs, the first with a cold compiler cache.
 #   scripts/plant-faults.sh [SCRATCH_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
