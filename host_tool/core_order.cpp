@@ -24,6 +24,14 @@ int coreNumber(const std::string& text)
     return std::atoi(text.c_str());
 }
 
+// "N" or "FROM..TO" as first and last; -1 in either where a part is no number.
+void numberRange(const std::string& word, int& first, int& last)
+{
+    const std::string::size_type dots = word.find("..");
+    first = coreNumber(word.substr(0, dots));
+    last = dots == std::string::npos ? first : coreNumber(word.substr(dots + 2));
+}
+
 } // namespace
 
 std::vector<CorePlace> defaultCoreOrder(const Topology& topology)
@@ -99,9 +107,9 @@ bool parseCoreWords(const std::vector<std::string>& words, std::vector<int>& cor
 {
     cores.clear();
     for (const std::string& word : words) {
-        const std::string::size_type dots = word.find("..");
-        const int first = coreNumber(word.substr(0, dots));
-        const int last = dots == std::string::npos ? first : coreNumber(word.substr(dots + 2));
+        int first = 0;
+        int last = 0;
+        numberRange(word, first, last);
         if (first < 0 || last < first) {
             error = "core \"" + word + "\": cores are numbers from 0, ranges read FROM..TO";
             return false;
@@ -126,9 +134,9 @@ bool parseCopyWords(const std::vector<std::string>& words, int usableCores, std:
             chosen.insert(std::max(1, usableCores));
             continue;
         }
-        const std::string::size_type dots = word.find("..");
-        const int first = coreNumber(word.substr(0, dots));
-        const int last = dots == std::string::npos ? first : coreNumber(word.substr(dots + 2));
+        int first = 0;
+        int last = 0;
+        numberRange(word, first, last);
         if (first < 1 || last < first) {
             error = "copies \"" + word + "\": counts from 1 such as 1,2,4, ranges such as 1..8, or all";
             return false;

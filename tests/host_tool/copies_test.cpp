@@ -21,18 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-const json& caseNamed(const json& document, const std::string& name)
-{
-    for (const json& entry : document["cases"]) {
-        if (caseNameOf(entry) == name) {
-            return entry;
-        }
-    }
-    static const json none;
-    ADD_FAILURE() << "no case " << name << " in " << document.dump();
-    return none;
-}
-
 // "run-c1 3": the copy's folder and the cores it may run on, one line per
 // copy start, as the copy read them from /proc before it became the module.
 std::string noteCoresCommand(const std::string& note)

@@ -13,18 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-const json& caseAt(const json& document, const std::string& name)
-{
-    for (const json& entry : document["cases"]) {
-        if (caseNameOf(entry) == name) {
-            return entry;
-        }
-    }
-    static const json none;
-    ADD_FAILURE() << "no case " << name << " in " << document["cases"].dump();
-    return none;
-}
-
 // Asked of the processor that this test and the module run on: under
 // qemu-i386 that is the emulated model, which /proc/cpuinfo does not describe.
 bool processorHas3dnow()
@@ -44,14 +32,14 @@ TEST(Failures, RefusedSetIsRecordedAndTheSweepGoesOn)
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
-    const json& refused = caseAt(document, "CPU 3DNow")["runs"][0];
+    const json& refused = caseNamed(document, "CPU 3DNow")["runs"][0];
     EXPECT_EQ(refused["outcome"], "refused");
     EXPECT_EQ(refused["exitCode"], 0);
     EXPECT_TRUE(refused["final"].is_null());
     // The module says why on standard error, and the host keeps it.
     EXPECT_NE(refused["detail"].get<std::string>().find("refused"), std::string::npos) << refused.dump();
-    EXPECT_TRUE(caseAt(document, "CPU 3DNow")["failed"].get<bool>());
-    const json& ran = caseAt(document, "CPU SSE")["runs"][0];
+    EXPECT_TRUE(caseNamed(document, "CPU 3DNow")["failed"].get<bool>());
+    const json& ran = caseNamed(document, "CPU SSE")["runs"][0];
     EXPECT_EQ(ran["outcome"], "ok");
     EXPECT_GT(ran["final"].get<long long>(), 0);
     EXPECT_NE(result.out.find("CPU 3DNow"), std::string::npos);
@@ -91,13 +79,13 @@ TEST(Failures, MemoryErrorUnderALoweredAddressSpaceLimit)
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
-    const json& big = caseAt(document, "RAM SSE 1G");
+    const json& big = caseNamed(document, "RAM SSE 1G");
     EXPECT_EQ(big["runs"][0]["outcome"], "memory-error");
     EXPECT_EQ(big["runs"][0]["exitCode"], 1);
     EXPECT_TRUE(big["runs"][0]["final"].is_null());
     EXPECT_EQ(readFile(dir.file("reports/RAM_SSE_1G_r1.txt")), "MEM ERR=1\n");
     EXPECT_EQ(big["aggregate"]["count"], 0);
-    const json& small = caseAt(document, "RAM SSE 4K");
+    const json& small = caseNamed(document, "RAM SSE 4K");
     EXPECT_EQ(small["runs"][0]["outcome"], "ok");
     ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(small, dir.file("reports")));
     EXPECT_NE(result.out.find("memory-error"), std::string::npos) << result.out;
@@ -120,7 +108,7 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
 
-    const json& withErr = caseAt(document, "RAM SSE 4K");
+    const json& withErr = caseNamed(document, "RAM SSE 4K");
     for (const json& run : withErr["runs"]) {
         EXPECT_EQ(run["outcome"], "verification-errors");
         EXPECT_EQ(run["errLines"], json::array({10, 15}));
@@ -132,13 +120,13 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
     ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(withErr, dir.file("reports")));
     expectAggregateOfRuns(withErr);
 
-    const json& broken = caseAt(document, "RAM SSE 8K");
+    const json& broken = caseNamed(document, "RAM SSE 8K");
     EXPECT_EQ(broken["runs"][0]["outcome"], "report-rejected");
     EXPECT_NE(broken["runs"][0]["detail"].get<std::string>().find("line 14"), std::string::npos)
         << broken["runs"][0].dump();
     EXPECT_TRUE(broken["runs"][0]["final"].is_null());
 
-    const json& real = caseAt(document, "RAM SSE 16K");
+    const json& real = caseNamed(document, "RAM SSE 16K");
     EXPECT_EQ(real["runs"].size(), 2u);
     ASSERT_NO_FATAL_FAILURE(expectRunsAgreeWithReports(real, dir.file("reports")));
     expectAggregateOfRuns(real); // of two figures: the median is their mean
@@ -169,21 +157,21 @@ TEST(Failures, HangingModulesAreStoppedAtTheirDeadline)
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     const json document = readJson(dir.file("r.json"));
 
-    const json& killed = caseAt(document, "RAM SSE 8K")["runs"][0];
+    const json& killed = caseNamed(document, "RAM SSE 8K")["runs"][0];
     EXPECT_EQ(killed["outcome"], "hung");
     EXPECT_FALSE(killed["ended"].get<bool>());
     EXPECT_EQ(killed["detail"], "still running after 3 s, killed");
     EXPECT_GE(killed["seconds"].get<double>(), 3.0);
     EXPECT_TRUE(killed["final"].is_null());
 
-    const json& stopped = caseAt(document, "RAM SSE 32K")["runs"][0];
+    const json& stopped = caseNamed(document, "RAM SSE 32K")["runs"][0];
     EXPECT_EQ(stopped["outcome"], "hung");
     EXPECT_TRUE(stopped["ended"].get<bool>());
     EXPECT_EQ(stopped["exitCode"], -15); // sleep ended by the SIGTERM
     EXPECT_EQ(stopped["detail"], "still running after 3 s, stopped; no report");
 
     for (const char* name : {"RAM SSE 4K", "RAM SSE 16K"}) {
-        EXPECT_EQ(caseAt(document, name)["runs"][0]["outcome"], "ok") << name;
+        EXPECT_EQ(caseNamed(document, name)["runs"][0]["outcome"], "ok") << name;
     }
     EXPECT_NE(result.out.find("hung (still running after 3 s, killed)"), std::string::npos) << result.out;
 }

@@ -88,6 +88,18 @@ std::string caseNameOf(const json& caseEntry)
     return name;
 }
 
+const json& caseNamed(const json& document, const std::string& name)
+{
+    for (const json& entry : document["cases"]) {
+        if (caseNameOf(entry) == name) {
+            return entry;
+        }
+    }
+    static const json none;
+    ADD_FAILURE() << "no case " << name << " in " << document["cases"].dump();
+    return none;
+}
+
 std::string keptReportName(const json& caseEntry, int repetition)
 {
     std::string name = caseEntry["test"].get<std::string>() + "_" + caseEntry["set"].get<std::string>();

@@ -9,6 +9,9 @@
 // "RAM SSE2 64K", "CPU SSE", "RAM SSE2 64K x2": as the table names a case.
 std::string caseNameOf(const nlohmann::json& caseEntry);
 
+// The document's case of that name; a failure, and an empty entry, when it has none.
+const nlohmann::json& caseNamed(const nlohmann::json& document, const std::string& name);
+
 // The name under which --keep-reports keeps a run's report; with several
 // copies, that name with "_c1", "_c2"... before ".txt" is each copy's.
 std::string keptReportName(const nlohmann::json& caseEntry, int repetition);
