@@ -32,14 +32,17 @@ const char moduleFileName[] = "tarne_mark.exe";
 const char moduleFileName[] = "tarne_mark";
 #endif
 
-std::string moduleNextToThisProgram()
+std::string directoryOfThisProgram()
 {
     const std::string program = runningProgramPath();
     const std::string::size_type slash = program.find_last_of("/\\");
-    if (slash == std::string::npos) {
-        return std::string();
-    }
-    return program.substr(0, slash + 1) + moduleFileName;
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+}
+
+std::string moduleNextToThisProgram()
+{
+    const std::string directory = directoryOfThisProgram();
+    return directory.empty() ? std::string() : directory + moduleFileName;
 }
 
 } // namespace tarne_host

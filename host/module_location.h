@@ -7,6 +7,10 @@ namespace tarne_host {
 // Windows.
 extern const char moduleFileName[];
 
+// The directory of the running program, with its closing separator; empty
+// when the running program's own path cannot be read.
+std::string directoryOfThisProgram();
+
 // The full path of the module in the directory of the running program; every
 // build puts its programs side by side. Empty when the running program's own
 // path cannot be read.

@@ -1,5 +1,6 @@
 // `tarne_host --version`: the project's version and the commit of the sources.
 #include "tool_run.h"
+#include "tests/support/source_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@ namespace {
 // What git says of the source tree, or "" without git.
 std::string gitHead()
 {
-    if (!std::filesystem::exists(std::string(TARNE_SOURCE_DIR) + "/.git")) {
+    if (!std::filesystem::exists(sourceTree() + "/.git")) {
         return "";
     }
-    const std::string command = "git -C '" + std::string(TARNE_SOURCE_DIR) + "' rev-parse --short=12 HEAD 2>/dev/null";
+    const std::string command = "git -C '" + sourceTree() + "' rev-parse --short=12 HEAD 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "";

@@ -4,6 +4,8 @@
 #include "cpuid_leaves.h"
 #include "host_tool/linux_files.h"
 
+#include "tests/support/source_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using host_tool::CacheLevel;
 
-const std::string fixtures = std::string(TARNE_HOST_UNIT_FIXTURES) + "/fixtures/";
+const std::string fixtures = sourceTree() + "/tests/host_tool/unit/fixtures/";
 
 constexpr uint32_t hypervisorBit = 1u << 31;
 constexpr uint32_t rdrandBit = 1u << 30; // its neighbour in leaf 1 ECX

@@ -6,9 +6,10 @@
 #include "host_tool/results_csv.h"
 #include "host_tool/results_json.h"
 
+#include "tests/support/source_tree.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <fstream>
 #include <string>
@@ -158,7 +159,7 @@ TEST(Json, WhatIsWrittenReadsBack)
     EXPECT_EQ(results.caches[1].kb, 512);
 }
 
-const std::string versionOneFile = std::string(TARNE_HOST_UNIT_FIXTURES) + "/results_v1.json";
+const std::string versionOneFile = sourceTree() + "/tests/host_tool/unit/results_v1.json";
 
 // results_v1.json was written by tarne_host of version 1 (a sweep of CPU and
 // RAM 4K, SSE and SSE2, two repetitions; its paths and caches set by hand).
@@ -209,16 +210,7 @@ std::vector<std::string> keysOf(const json& object)
     return keys;
 }
 
-// keys without the members named.
-std::vector<std::string> without(std::vector<std::string> keys, const std::vector<std::string>& added)
-{
-    for (const std::string& member : added) {
-        keys.erase(std::remove(keys.begin(), keys.end(), member), keys.end());
-    }
-    return keys;
-}
-
-const std::string versionTwoFile = std::string(TARNE_HOST_UNIT_FIXTURES) + "/results_v2.json";
+const std::string versionTwoFile = sourceTree() + "/tests/host_tool/unit/results_v2.json";
 
 // twoCases, its first run with its one copy on core 1 as a sweep records it,
 // with a third case, RAM SSE2 4K of two copies, and a case skipped for
