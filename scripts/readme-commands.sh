@@ -19,7 +19,7 @@ in_readme() {
   fi
 }
 
-entry() { echo "== README: $*"; }
+entry() { echo "== README: $* (at $SECONDS s)"; }
 
 # The first of the two commands, as it stands: it installs what building and
 # running need (present here already), builds the release preset and sweeps
