@@ -87,13 +87,18 @@ done
 # processor. So the three Linux presets' tests (each two at a time) and
 # README's commands run side by side; their output is shown one after the
 # other.
-step "tests of native, asan and linux-i386, and README's commands in short, side by side"
-side_names=(); side_pids=()
+#
+# They run without the right to raise a priority: as root, every module run
+# would take its timed steps to nice -20, and the compilers, the emulated
+# processors and the scripts beside it would get about a hundredth of a core
+# for those seconds. No test here depends on the raised priority.
 side_by_side() { # name command...
   local name=$1; shift
-  "$@" >"build/$name.log" 2>&1 &
+  setpriv --bounding-set=-sys_nice "$@" >"build/$name.log" 2>&1 &
   side_names+=("$name"); side_pids+=($!)
 }
+step "tests of native, asan and linux-i386, and README's commands in short, side by side"
+side_names=(); side_pids=()
 for preset in native asan linux-i386; do
   side_by_side "ctest-$preset" ctest --preset "$preset"
 done
