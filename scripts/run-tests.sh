@@ -24,7 +24,11 @@ if [ -z "${TARNE_TEST_NAMESPACE:-}" ]; then
     # (see enable-i386.sh); uid 0 stays uid 0, so files keep their owner.
     namespaces=(--user --map-root-user --mount "${namespaces[@]}")
   fi
-  exec unshare "${namespaces[@]}" env TARNE_TEST_NAMESPACE=1 "$0" "$@"
+  # Nothing in it may raise a priority: as root, every module run would take
+  # its timed steps to nice -20, and the compilers, emulated processors and
+  # scripts running beside it would get about a hundredth of a core for
+  # those seconds. No test depends on the raised priority.
+  exec unshare "${namespaces[@]}" setpriv --bounding-set=-sys_nice env TARNE_TEST_NAMESPACE=1 "$0" "$@"
 fi
 mkdir -p build
 
@@ -60,7 +64,10 @@ cleanup() {
   kill "$xvfb_pid" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 &
+# Its exit code goes to a file, for the Windows tests that wait on it.
+rm -f build/wine-boot.status
+(status=0; scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
+ echo "$status" > build/wine-boot.status) &
 boot_pid=$!
 
 if [ "$i386_mode" = native ]; then
@@ -73,91 +80,104 @@ else
   tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the two smoke starts and the checks that need no Wine"
 fi
 
-jobs=$(nproc)
-for preset in native asan linux-i386 win32; do
-  step "build $preset"
-  targets=()
-  if [ "$preset" = win32 ]; then targets=("${tier_targets[@]}"); fi
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$jobs" "${targets[@]}" >/dev/null
-done
-
-# Most tests, and most of README's commands, run the module for whole
-# seconds of the wall clock: they wait on its timed steps rather than on the
-# processor. So the three Linux presets' tests (each two at a time) and
-# README's commands run side by side; their output is shown one after the
-# other.
-#
-# They run without the right to raise a priority: as root, every module run
-# would take its timed steps to nice -20, and the compilers, the emulated
-# processors and the scripts beside it would get about a hundredth of a core
-# for those seconds. No test here depends on the raised priority.
+# Runs a command in the background, its output kept in build/NAME.log and
+# shown once every one of them has ended; a command that fails is named.
+side_names=(); side_pids=()
 side_by_side() { # name command...
   local name=$1; shift
-  setpriv --bounding-set=-sys_nice "$@" >"build/$name.log" 2>&1 &
+  "$@" >"build/$name.log" 2>&1 &
   side_names+=("$name"); side_pids+=($!)
 }
-step "tests of native, asan and linux-i386, and README's commands in short, side by side"
-side_names=(); side_pids=()
+# Waits for every command started side by side, shows their output and
+# fails naming those that failed.
+all_side_by_side_end() {
+  local failed=() i name
+  for i in "${!side_names[@]}"; do
+    wait "${side_pids[i]}" || failed+=("${side_names[i]}")
+  done
+  for name in "${side_names[@]}"; do
+    echo "== $name"
+    cat "build/$name.log"
+  done
+  side_names=(); side_pids=()
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-tests: failed: ${failed[*]} (build/<name>.log)" >&2
+    exit 1
+  fi
+}
+
+# The four builds side by side: a warm build is mostly configuring and
+# linking, one process each.
+step "builds of native, asan, linux-i386 and win32, side by side"
+build_preset() { # preset targets...
+  local preset=$1; shift
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$(nproc)" "$@" >/dev/null
+}
+for preset in native asan linux-i386; do
+  side_by_side "build-$preset" build_preset "$preset"
+done
+side_by_side build-win32 build_preset win32 "${tier_targets[@]}"
+all_side_by_side_end
+
+# The Windows tests, once the Wine prefix is ready. Where Wine cannot start a
+# 32-bit program under emulation, build/no-wine says so to the last lines.
+windows_tests() {
+  until [ -s build/wine-boot.status ]; do sleep 1; done
+  local wine_status
+  wine_status=$(cat build/wine-boot.status)
+  case $wine_status in
+    0)
+      tail -n 1 build/wine-boot.log
+      echo "== win32 $tier_line"
+      ctest --preset win32 "${tier[@]}"
+      ;;
+    3)
+      cat build/wine-boot.log
+      if [ "$i386_mode" = native ]; then
+        # Where 32-bit code runs natively Wine has always started: a failure
+        # here is this tree's own.
+        echo "run-tests: Wine could not start a 32-bit program, although this machine runs 32-bit code natively"
+        return 1
+      fi
+      # Under emulation Wine has been seen to stop working on a machine for
+      # reasons outside the project (Wine could not start a trivial 32-bit
+      # program twice, each in a new session): the run stays green and says
+      # so in its last lines.
+      touch build/no-wine
+      ctest --preset win32 -L host
+      ;;
+    *)
+      cat build/wine-boot.log
+      echo "run-tests: the Wine set-up failed with exit code $wine_status"
+      return 1
+      ;;
+  esac
+}
+
+# Then every test side by side: most tests, and most of README's commands,
+# run the module for whole seconds of the wall clock and wait on its timed
+# steps rather than on the processor. Two tests at a time in every preset.
+step "tests of every build, README's commands in short, and fuzz, side by side"
+rm -f build/no-wine
 for preset in native asan linux-i386; do
   side_by_side "ctest-$preset" ctest --preset "$preset"
 done
 side_by_side readme-commands scripts/readme-commands.sh
-failed=()
-for i in "${!side_names[@]}"; do
-  wait "${side_pids[i]}" || failed+=("${side_names[i]}")
-done
-for name in "${side_names[@]}"; do
-  echo "== $name"
-  cat "build/$name.log"
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "run-tests: failed: ${failed[*]} (build/<name>.log)" >&2
-  exit 1
+side_by_side windows-tests windows_tests
+side_by_side fuzz scripts/run-fuzz.sh
+all_side_by_side_end
+boot_pid=
+
+# The zip that README's commands made, in the Wine session still open.
+if [ "$i386_mode" = native ]; then
+  step "the Windows zip under Wine, unpacked into a path with a space"
+  python3 tests/packaging/check_packages.py build/packages --under-wine
 fi
 
-step "test win32"
-wine_status=0
-wait "$boot_pid" || wine_status=$?
-boot_pid=
-no_wine=
-case $wine_status in
-  0)
-    tail -n 1 build/wine-boot.log
-    echo "== win32 $tier_line"
-    ctest --preset win32 "${tier[@]}"
-    if [ "$i386_mode" = native ]; then
-      step "the Windows zip under Wine, unpacked into a path with a space"
-      python3 tests/packaging/check_packages.py build/packages --under-wine
-    fi
-    ;;
-  3)
-    cat build/wine-boot.log >&2
-    if [ "$i386_mode" = native ]; then
-      # Where 32-bit code runs natively Wine has always started: a failure
-      # here is this tree's own.
-      echo "run-tests: Wine could not start a 32-bit program, although this machine runs 32-bit code natively" >&2
-      exit 1
-    fi
-    # Under emulation Wine has been seen to stop working on a machine for
-    # reasons outside the project (Wine could not start a trivial 32-bit
-    # program twice, each in a new session): the run stays green and says
-    # so in its last lines.
-    no_wine=yes
-    ctest --preset win32 -L host
-    ;;
-  *)
-    cat build/wine-boot.log >&2
-    echo "run-tests: the Wine set-up failed with exit code $wine_status" >&2
-    exit 1
-    ;;
-esac
-step "fuzz targets"
-scripts/run-fuzz.sh
 # A check that cannot run in this run's namespace says NOT RUN in its log;
 # it is repeated here, so that a green run does not hide it.
 grep -h "NOT RUN" build/ctest-*.log build/readme-commands.log || true
-if [ -n "$no_wine" ]; then
+if [ -e build/no-wine ]; then
   echo
   echo "########################################################################"
   echo "# NOT TESTED: THE WINDOWS MODULE. Wine could not start a 32-bit program"
