@@ -1,6 +1,7 @@
 // The noise guard with conditions made true by the test: busy loops beside
 // the sweep, and the load they raise before it.
 #include "stand_in.h"
+#include "host_tool/noise_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -49,6 +51,22 @@ public:
 private:
     std::vector<pid_t> pids_;
 };
+
+// The processor time a process has used, from /proc/PID/stat: user and
+// system time, the 14th and 15th fields, in clock ticks.
+double cpuSecondsOf(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) {
+            ticks += std::stoull(field);
+        }
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 double oneMinuteLoad()
 {
@@ -111,27 +129,51 @@ TEST(NoiseGuard, BusyLoopsAreWarnedOfAndRequireQuietRefusesBeforeAnyModuleStarts
     // tarne_host's own modules are never named is the unit tests' to show:
     // the processes are read between runs, when a module has ended, and other
     // tests may run modules of their own beside this one.)
+    // The share of a core each loop really got while tarne_host ran: on a
+    // machine busy with other work a loop may get too little to compete.
+    std::vector<double> cpuBefore;
+    for (pid_t pid : busy.pids()) {
+        cpuBefore.push_back(cpuSecondsOf(pid));
+    }
+    const auto start = std::chrono::steady_clock::now();
     const ToolResult warned = runTool({{"run", "-t", "cpu", "-s", "sse", "-T", "1", "-r", "1", "--json", "r.json"}}, dir);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> shares;
+    for (size_t i = 0; i < busy.pids().size(); ++i) {
+        shares.push_back((cpuSecondsOf(busy.pids()[i]) - cpuBefore[i]) / seconds);
+    }
     ASSERT_TRUE(warned.ended);
     EXPECT_EQ(warned.exitCode, 0) << warned.out << warned.err;
     EXPECT_EQ(warned.out.find("warning"), std::string::npos) << warned.out;
     const json warnings = readJson(dir.file("r.json"))["warnings"];
     ASSERT_TRUE(warnings.is_array()) << warnings;
     bool load = false;
-    int busyLoopsSeen = 0;
+    std::vector<bool> named(busy.pids().size(), false);
     for (const json& warning : warnings) {
         const std::string condition = warning["condition"];
         const std::string detail = warning["detail"];
         EXPECT_TRUE(hasLine(warned.err, "tarne_host: warning: " + detail)) << detail << "\n" << warned.err;
         load = load || condition == "load";
         if (condition == "busy-process") {
-            for (pid_t pid : busy.pids()) {
-                busyLoopsSeen += detail.rfind("process " + std::to_string(pid) + " (", 0) == 0;
+            for (size_t i = 0; i < busy.pids().size(); ++i) {
+                named[i] = named[i] || detail.rfind("process " + std::to_string(busy.pids()[i]) + " (", 0) == 0;
             }
         }
     }
     EXPECT_TRUE(load) << warnings;
-    EXPECT_EQ(busyLoopsSeen, static_cast<int>(busy.pids().size())) << warnings;
+    // A loop that got twice the share that counts as busy, over the whole of
+    // tarne_host's run, must be named; one that got less says so.
+    int competed = 0;
+    for (size_t i = 0; i < busy.pids().size(); ++i) {
+        if (shares[i] >= 2 * host_tool::busyShareOfACore) {
+            ++competed;
+            EXPECT_TRUE(named[i]) << "loop " << busy.pids()[i] << " used " << shares[i] << " of a core\n" << warnings;
+        }
+    }
+    if (competed == 0) {
+        GTEST_SKIP() << "the busy loops got " << testing::PrintToString(shares)
+                     << " of a core beside the other work on this machine: too little to be named";
+    }
 }
 
 } // namespace
