@@ -4,17 +4,19 @@
 # sanitizer report or broken invariant; the input that caused it is left in
 # build/fuzz/ and named in the output.
 #
-#   scripts/run-fuzz.sh               30 seconds each (the test command's check)
+#   scripts/run-fuzz.sh               the test command's check: a fixed number
+#                                     of executions each, about 30 seconds of
+#                                     an idle core, however busy the machine
 #   scripts/run-fuzz.sh 120           120 seconds each
 #   scripts/run-fuzz.sh --runs 10000000   that many executions each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-limit=-max_total_time=30
+declare -A limit=([command_line]=-runs=1000000 [report]=-runs=400000)
 if [ "${1:-}" = "--runs" ]; then
-  limit=-runs=${2:?--runs needs a count}
+  limit=([command_line]=-runs=${2:?--runs needs a count} [report]=-runs=$2)
 elif [ -n "${1:-}" ]; then
-  limit=-max_total_time=$1
+  limit=([command_line]=-max_total_time=$1 [report]=-max_total_time=$1)
 fi
 
 cmake --preset fuzz >/dev/null
@@ -27,7 +29,7 @@ fuzz_target() {
   local corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
   local log=build/fuzz/$target.log
-  exec build/fuzz/${target}_fuzz "$limit" -max_len=4096 -print_final_stats=1 \
+  exec build/fuzz/${target}_fuzz "${limit[$target]}" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
 }
 
@@ -36,7 +38,7 @@ pids=()
 # Whatever ends this script ends its fuzzers too.
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 for target in "${targets[@]}"; do
-  echo "== fuzz $target ($limit)"
+  echo "== fuzz $target (${limit[$target]})"
   fuzz_target "$target" &
   pids+=($!)
 done

@@ -162,7 +162,8 @@ rm -f build/no-wine
 for preset in native asan linux-i386; do
   side_by_side "ctest-$preset" ctest --preset "$preset"
 done
-side_by_side readme-commands scripts/readme-commands.sh
+side_by_side readme-packages scripts/readme-commands.sh packages
+side_by_side readme-others scripts/readme-commands.sh others
 side_by_side windows-tests windows_tests
 side_by_side fuzz scripts/run-fuzz.sh
 all_side_by_side_end
@@ -174,9 +175,10 @@ if [ "$i386_mode" = native ]; then
   python3 tests/packaging/check_packages.py build/packages --under-wine
 fi
 
-# A check that cannot run in this run's namespace says NOT RUN in its log;
-# it is repeated here, so that a green run does not hide it.
-grep -h "NOT RUN" build/ctest-*.log build/readme-commands.log || true
+# A check that cannot run in this run's namespace says NOT RUN in its log,
+# and ctest names a test that skipped; both are repeated here, so that a
+# green run does not hide them.
+grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/readme-*.log || true
 if [ -e build/no-wine ]; then
   echo
   echo "########################################################################"
