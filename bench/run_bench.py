@@ -15,7 +15,17 @@ Instruction shares: the module under valgrind's callgrind for T 10 s per mode
 instructions whose address lies inside a timed loop (from the loop's first
 instruction to its closing branch; for the RAM read, the pass loop around it).
 
-Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind] [--quick]
+Copies (--copies 1,2): the machine's aggregate against its bare loops', for
+CPU SSE2, CACHE SSE 64 KB and RAM SSE2 16 MB and 1 GB. Per count k and round,
+one tarne_host run of k module copies at once (its figure: the sum of the
+copies' final figures) and k bare loops at once, each pinned before it runs to
+the core tarne_host gave the copy of the same number; the two sides
+interleaved as above. Per row: the median, minimum and maximum of the
+per-round ratios of aggregate to aggregate, and the lowest overlap of the
+module's copies (the share of the longest copy's time during which every copy
+ran). The instruction shares are not measured in this form.
+
+Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind] [--quick] [--copies LIST]
 
 --quick is the short form the test command runs, so that the bench cannot
 break unseen: one round of one second per side for each test and
@@ -23,6 +33,7 @@ instruction set once, and one mode under callgrind for two seconds.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -52,6 +63,11 @@ CASES = [
 
 # The share of the bare figure that the module should reach.
 TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
+
+# Copies: the cases, and the share of the bare loops' aggregate that the copies' aggregate should reach.
+COPIES_CASES = [("CPU", "SSE2", None), ("CACHE", "SSE", 64), ("RAM", "SSE2", 16384), ("RAM", "SSE2", 1048576)]
+QUICK_COPIES_CASES = [("CACHE", "SSE", 64), ("RAM", "SSE2", 16384)]
+COPIES_TARGET = 0.97
 
 # Modes under callgrind, with the size each runs at.
 CALLGRIND_MODES = [("CPU", "SSE", None), ("CPU", "SSE2", None), ("CACHE", "SSE", 256), ("CACHE", "SSE2", 256),
@@ -99,6 +115,74 @@ def bare_figure(build, test, instruction_set, kb, seconds):
     command = [os.path.join(build, "bench_loops"), test.lower(), instruction_set.lower(), str(kb or 0),
                str(seconds)]
     return float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+
+
+def host_aggregate(build, test, instruction_set, kb, seconds, copies):
+    """One tarne_host run of `copies` module copies at once: its figure, the copies' cores and its overlap."""
+    with tempfile.TemporaryDirectory() as scratch:
+        results = os.path.join(scratch, "run.json")
+        command = [os.path.join(build, "tarne_host"), "run", "--tests", test.lower(), "--sets",
+                   instruction_set.lower(), "--seconds", str(seconds), "--repetitions", "1", "--copies", str(copies),
+                   "--json", results]
+        command += ["--sizes", "%dK" % kb] if kb else []
+        done = subprocess.run(command, cwd=scratch, capture_output=True, text=True, timeout=seconds * 20 + 120)
+        if done.returncode != 0:
+            raise RuntimeError("%s exited with %d:\n%s" % (" ".join(command), done.returncode, done.stderr))
+        with open(results) as file:
+            run = json.load(file)["cases"][0]["runs"][0]
+    if run["outcome"] != "ok":
+        raise RuntimeError("%s: %s %s" % (" ".join(command), run["outcome"], run["detail"]))
+    return float(run["final"]), [copy["core"] for copy in run["copies"]], run["overlap"]
+
+
+def bare_aggregate(build, test, instruction_set, kb, seconds, cores):
+    """The sum of the figures of one bare loop per core, all started together, each pinned before it runs
+    (a core of None: not pinned, as tarne_host leaves a single copy)."""
+    command = [os.path.join(build, "bench_loops"), test.lower(), instruction_set.lower(), str(kb or 0), str(seconds)]
+    loops = [subprocess.Popen(command, stdout=subprocess.PIPE, text=True,
+                              preexec_fn=None if core is None else lambda core=core: os.sched_setaffinity(0, {core}))
+             for core in cores]
+    outputs = [loop.communicate(timeout=seconds * 20 + 60)[0] for loop in loops]
+    if any(loop.returncode != 0 for loop in loops):
+        raise RuntimeError("a bare loop failed: %s" % " ".join(command))
+    return sum(float(output) for output in outputs)
+
+
+def copies_rows(build, cases, counts, rounds, seconds):
+    rows = []
+    for test, instruction_set, kb in cases:
+        for copies in counts:
+            module, bare, ratios, overlaps = [], [], [], []
+            cores = None
+            for round_number in range(rounds):
+                # The bare loops take the cores the module's copies were given, so the first side is the module.
+                if round_number % 2 == 0 or cores is None:
+                    m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
+                    b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
+                else:
+                    b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
+                    m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
+                module.append(m)
+                bare.append(b)
+                ratios.append(m / b)
+                overlaps.append(overlap)
+            median = statistics.median(ratios)
+            rows.append("| %s %s | %s | %d | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %.3f | %s (>= %.2f) |" % (
+                test, instruction_set, size_text(kb), copies,
+                ",".join("-" if core is None else str(core) for core in cores),
+                statistics.median(module), statistics.median(bare), median, min(ratios), max(ratios),
+                min(overlaps), "met" if median >= COPIES_TARGET else "below", COPIES_TARGET))
+            print("  measured %s %s %s x%d" % (test, instruction_set, size_text(kb), copies), file=sys.stderr,
+                  flush=True)
+    return rows
+
+
+def processor_line(arguments, what):
+    cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
+                         text=True).stdout.strip()
+    print("Processor: %s, %d cores. %d interleaved rounds of %s per row."
+          % (cpu, os.cpu_count(), arguments.rounds, what))
+    print()
 
 
 def variation(values):
@@ -234,6 +318,7 @@ def main():
     parser.add_argument("--seconds", type=int, default=5, help="length of each module and bare run")
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--quick", action="store_true", help="the short form: one 1 s round per test and set")
+    parser.add_argument("--copies", help="counts of copies at once, such as 1,2: the copies table instead")
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build)
     marker = marker_word(build)
@@ -242,16 +327,25 @@ def main():
         cases, modes, profile_seconds = QUICK_CASES, QUICK_CALLGRIND_MODES, 2
         arguments.rounds, arguments.seconds = 1, 1
 
+    if arguments.copies:
+        counts = [int(count) for count in arguments.copies.split(",")]
+        rows = copies_rows(build, QUICK_COPIES_CASES if arguments.quick else COPIES_CASES, counts,
+                           arguments.rounds, arguments.seconds)
+        processor_line(arguments, "one %d s tarne_host run of the module's copies and one of as many bare loops"
+                       % arguments.seconds)
+        print("| Kernel | Size | Copies | Cores | Module aggregate (median) | Bare aggregate (median) "
+              "| Ratio median | Ratio min | Ratio max | Lowest overlap | Ratio target |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
+        for row in rows:
+            print(row)
+        return
+
     rows = ratio_rows(build, marker, cases, arguments.rounds, arguments.seconds)
     profile = []
     if not arguments.no_callgrind and shutil.which("valgrind"):
         profile = callgrind_rows(build, marker, modes, profile_seconds)
 
-    cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
-                         text=True).stdout.strip()
-    print("Processor: %s, %d cores. %d interleaved rounds of one %d s module run and one %d s bare run per row."
-          % (cpu, os.cpu_count(), arguments.rounds, arguments.seconds, arguments.seconds))
-    print()
+    processor_line(arguments, "one %d s module run and one %d s bare run" % (arguments.seconds, arguments.seconds))
     print("| Kernel | Size | Module (median) | Bare (median) | Ratio median | Ratio min | Ratio max "
           "| CV module % | CV bare % | Ratio target | Spread target (<= bare + 0.5) |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")

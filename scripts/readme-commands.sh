@@ -135,6 +135,13 @@ others_group() {
   entry "the bench (bench/run.sh --quick)"
   TARNE_BENCH_BUILD=$PWD/build/native bench/run.sh --quick | tee "$scratch/bench.txt"
   test "$(grep -c '^| \(CPU\|CACHE\|RAM\) ' "$scratch/bench.txt")" -ge 7
+
+  # The bench's copies against as many bare loops: one round of one second
+  # for each of two cases and each count.
+  in_readme 'bench/run.sh --copies 1,2'
+  entry "the bench with copies (bench/run.sh --quick --copies 1,2)"
+  TARNE_BENCH_BUILD=$PWD/build/native bench/run.sh --quick --copies 1,2 | tee "$scratch/bench-copies.txt"
+  test "$(grep -c '^| \(CACHE\|RAM\) [A-Z0-9]* | [0-9]* [KM]B | [12] |' "$scratch/bench-copies.txt")" -eq 4
 }
 
 if [ "$group" != others ]; then packages_group; fi
