@@ -21,7 +21,7 @@ std::string countedReport(const std::string& countFile, int odd, int even)
            + fakeReport("MB=0.01\nRW=100\nMB=0.01\nRO=200\nAV=$av\n") + "REPORT\n    exit 0";
 }
 
-const json& caseNamed(const json& document, int sizeKb)
+const json& caseOfSize(const json& document, int sizeKb)
 {
     for (const json& entry : document["cases"]) {
         if (entry["sizeKb"] == sizeKb) {
@@ -55,10 +55,10 @@ TEST(Repetitions, UntilTheCvIsKnownWithAWarmUpRound)
     EXPECT_EQ(document["sweep"]["plannedRuns"], 9);
     EXPECT_EQ(document["sweep"]["finishedRuns"], 9);
 
-    const json& steady = caseNamed(document, 4);
+    const json& steady = caseOfSize(document, 4);
     EXPECT_EQ(steady["runs"].size(), 3u);
     EXPECT_EQ(steady["converged"], true);
-    const json& noisy = caseNamed(document, 8);
+    const json& noisy = caseOfSize(document, 8);
     ASSERT_EQ(noisy["runs"].size(), 6u);
     EXPECT_EQ(noisy["converged"], false);
     // The warm-up run took the first call of each stand-in: the recorded runs
