@@ -153,10 +153,9 @@ def copies_rows(build, cases, counts, rounds, seconds):
     for test, instruction_set, kb in cases:
         for copies in counts:
             module, bare, ratios, overlaps = [], [], [], []
-            cores = None
             for round_number in range(rounds):
-                # The bare loops take the cores the module's copies were given, so the first side is the module.
-                if round_number % 2 == 0 or cores is None:
+                # The bare loops take the cores the module's copies were given, so round 0 starts with the module.
+                if round_number % 2 == 0:
                     m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
                     b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
                 else:
