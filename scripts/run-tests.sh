@@ -6,8 +6,8 @@
 #
 # The Windows tier depends on the machine: where 32-bit code runs natively,
 # every win32 test; where it is emulated (or TARNE_I386=emulated asks for
-# that path on any machine), the smoke tier, whose two Windows program starts fit the time
-# a test run has there.
+# that path on any machine), the smoke tier, whose three Windows program
+# starts fit the time a test run has there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,8 +76,8 @@ if [ "$i386_mode" = native ]; then
 else
   # Only what the smoke tier runs is built: the rest of the win32 build
   # would cost minutes of both cores that the Wine set-up beside it needs.
-  tier=(-L 'smoke|host'); tier_targets=(--target tarne_mark core_tests)
-  tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the two smoke starts and the checks that need no Wine"
+  tier=(-L 'smoke|host'); tier_targets=(--target tarne_mark core_tests platform_tests)
+  tier_line="smoke tier: 32-bit code is emulated here and every Windows program start costs minutes, so the three smoke starts and the checks that need no Wine"
 fi
 
 # Runs a command in the background, its output kept in build/NAME.log and
