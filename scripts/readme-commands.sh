@@ -130,17 +130,20 @@ others_group() {
   tests/deploy/slurm_test.sh
 
   # The bench: one round of one second per test and instruction set, one
-  # mode under callgrind.
+  # mode under callgrind. In a build folder of its own, made afresh, so that
+  # its own configure and build run as a newcomer's would (under build/, where
+  # the compiler cache finds the native build's objects).
   in_readme '`bench/run.sh` builds the native preset'
   entry "the bench (bench/run.sh --quick)"
-  TARNE_BENCH_BUILD=$PWD/build/native bench/run.sh --quick | tee "$scratch/bench.txt"
+  rm -rf build/bench
+  TARNE_BENCH_BUILD=$PWD/build/bench bench/run.sh --quick | tee "$scratch/bench.txt"
   test "$(grep -c '^| \(CPU\|CACHE\|RAM\) ' "$scratch/bench.txt")" -ge 7
 
   # The bench's copies against as many bare loops: one round of one second
   # for each of two cases and each count.
   in_readme 'bench/run.sh --copies 1,2'
   entry "the bench with copies (bench/run.sh --quick --copies 1,2)"
-  TARNE_BENCH_BUILD=$PWD/build/native bench/run.sh --quick --copies 1,2 | tee "$scratch/bench-copies.txt"
+  TARNE_BENCH_BUILD=$PWD/build/bench bench/run.sh --quick --copies 1,2 | tee "$scratch/bench-copies.txt"
   test "$(grep -c '^| \(CACHE\|RAM\) [A-Z0-9]* | [0-9]* [KM]B | [12] |' "$scratch/bench-copies.txt")" -eq 4
 }
 
