@@ -20,12 +20,23 @@ CPU SSE2, CACHE SSE 64 KB and RAM SSE2 16 MB and 1 GB. Per count k and round,
 one tarne_host run of k module copies at once (its figure: the sum of the
 copies' final figures) and k bare loops at once, each pinned before it runs to
 the core tarne_host gave the copy of the same number; the two sides
-interleaved as above. Per row: the median, minimum and maximum of the
-per-round ratios of aggregate to aggregate, and the lowest overlap of the
-module's copies (the share of the longest copy's time during which every copy
-ran). The instruction shares are not measured in this form.
+interleaved as above, one second each by default: this machine's speed swings
+by a factor of two within seconds, and short rounds side by side see the same
+swing, so that their ratios vary far less than either side. The rounds go on
+until the median's distribution-free interval lies wholly on one side of the
+target, looked at after 9 rounds and then each time the count has grown by
+half, up to 200: at most nine looks of a 99.5 % interval, so that by
+Bonferroni's bound the chance that any look gives a false verdict stays under
+5 %. A quiet row stops at the first look, a noisy one takes as many rounds as
+its noise needs. Per row: the rounds run, the median, minimum and maximum of
+the per-round ratios of aggregate to aggregate, the median's interval, and the
+lowest overlap of the module's copies (the share of the longest copy's time
+during which every copy ran); the verdict is "met" or "below" where the
+interval decides it and "undecided" where 200 rounds did not. The
+instruction shares are not measured in this form.
 
-Usage: run_bench.py --build BUILD_DIR [--rounds N] [--seconds S] [--no-callgrind] [--quick] [--copies LIST]
+Usage: run_bench.py --build BUILD_DIR [--rounds N] [--max-rounds N] [--seconds S] [--no-callgrind] [--quick]
+                    [--copies LIST]
 
 --quick is the short form the test command runs, so that the bench cannot
 break unseen: one round of one second per side for each test and
@@ -44,6 +55,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "machine_code"))
 import check_timed_loops  # noqa: E402  (its disassembly, for the loop addresses)
+from median_interval import looks, median_interval  # noqa: E402
 
 # (test, instruction set, size in KB or None); sizes as the module's K option takes them.
 CASES = [
@@ -68,6 +80,10 @@ TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
 COPIES_CASES = [("CPU", "SSE2", None), ("CACHE", "SSE", 64), ("RAM", "SSE2", 16384), ("RAM", "SSE2", 1048576)]
 QUICK_COPIES_CASES = [("CACHE", "SSE", 64), ("RAM", "SSE2", 16384)]
 COPIES_TARGET = 0.97
+# The copies' sequential rounds: the first and last look, and the interval's confidence at each look.
+COPIES_FIRST_LOOK = 9
+COPIES_LAST_LOOK = 200
+COPIES_CONFIDENCE = 0.995
 
 # Modes under callgrind, with the size each runs at.
 CALLGRIND_MODES = [("CPU", "SSE", None), ("CPU", "SSE2", None), ("CACHE", "SSE", 256), ("CACHE", "SSE2", 256),
@@ -148,39 +164,55 @@ def bare_aggregate(build, test, instruction_set, kb, seconds, cores):
     return sum(float(output) for output in outputs)
 
 
-def copies_rows(build, cases, counts, rounds, seconds):
+def copies_verdict(interval):
+    """Met or below where the median's interval lies wholly on one side of the target."""
+    if interval is None or interval[0] < COPIES_TARGET <= interval[1]:
+        return "undecided"
+    return "met" if interval[0] >= COPIES_TARGET else "below"
+
+
+def copies_rows(build, cases, counts, first_look, last_look, seconds):
     rows = []
     for test, instruction_set, kb in cases:
         for copies in counts:
             module, bare, ratios, overlaps = [], [], [], []
-            for round_number in range(rounds):
-                # The bare loops take the cores the module's copies were given, so round 0 starts with the module.
-                if round_number % 2 == 0:
-                    m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
-                    b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
-                else:
-                    b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
-                    m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
-                module.append(m)
-                bare.append(b)
-                ratios.append(m / b)
-                overlaps.append(overlap)
-            median = statistics.median(ratios)
-            rows.append("| %s %s | %s | %d | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %.3f | %s (>= %.2f) |" % (
-                test, instruction_set, size_text(kb), copies,
-                ",".join("-" if core is None else str(core) for core in cores),
-                statistics.median(module), statistics.median(bare), median, min(ratios), max(ratios),
-                min(overlaps), "met" if median >= COPIES_TARGET else "below", COPIES_TARGET))
-            print("  measured %s %s %s x%d" % (test, instruction_set, size_text(kb), copies), file=sys.stderr,
-                  flush=True)
+            for look in looks(first_look, last_look):
+                while len(ratios) < look:
+                    # The bare loops take the cores the module's copies were given, so round 0 starts with
+                    # the module.
+                    if len(ratios) % 2 == 0:
+                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
+                        b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
+                    else:
+                        b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
+                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
+                    module.append(m)
+                    bare.append(b)
+                    ratios.append(m / b)
+                    overlaps.append(overlap)
+                interval = median_interval(ratios, COPIES_CONFIDENCE)
+                if copies_verdict(interval) != "undecided":
+                    break
+            rows.append("| %s %s | %s | %d | %s | %d | %.0f | %.0f | %.3f | %.3f | %.3f | %s | %.3f | %s (>= %.2f) |"
+                        % (test, instruction_set, size_text(kb), copies,
+                           ",".join("-" if core is None else str(core) for core in cores), len(ratios),
+                           statistics.median(module), statistics.median(bare), statistics.median(ratios),
+                           min(ratios), max(ratios),
+                           "-" if interval is None else "%.3f-%.3f" % interval[:2], min(overlaps),
+                           copies_verdict(interval), COPIES_TARGET))
+            print("  measured %s %s %s x%d in %d rounds" % (test, instruction_set, size_text(kb), copies,
+                                                           len(ratios)), file=sys.stderr, flush=True)
     return rows
 
 
+def processor_name():
+    return subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
+                          text=True).stdout.strip()
+
+
 def processor_line(arguments, what):
-    cpu = subprocess.run(["sh", "-c", "grep -m1 'model name' /proc/cpuinfo | cut -d: -f2"], capture_output=True,
-                         text=True).stdout.strip()
     print("Processor: %s, %d cores. %d interleaved rounds of %s per row."
-          % (cpu, os.cpu_count(), arguments.rounds, what))
+          % (processor_name(), os.cpu_count(), arguments.rounds, what))
     print()
 
 
@@ -313,8 +345,13 @@ def callgrind_rows(build, marker, modes, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="native build directory")
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--seconds", type=int, default=5, help="length of each module and bare run")
+    parser.add_argument("--rounds", type=int,
+                        help="rounds per row (default 5); with --copies, the first look (default %d)"
+                        % COPIES_FIRST_LOOK)
+    parser.add_argument("--max-rounds", type=int, default=COPIES_LAST_LOOK,
+                        help="with --copies, the last look (default %d)" % COPIES_LAST_LOOK)
+    parser.add_argument("--seconds", type=int,
+                        help="length of each module and bare run (default 5; with --copies, 1)")
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--quick", action="store_true", help="the short form: one 1 s round per test and set")
     parser.add_argument("--copies", help="counts of copies at once, such as 1,2: the copies table instead")
@@ -324,21 +361,29 @@ def main():
     cases, modes, profile_seconds = CASES, CALLGRIND_MODES, 10
     if arguments.quick:
         cases, modes, profile_seconds = QUICK_CASES, QUICK_CALLGRIND_MODES, 2
-        arguments.rounds, arguments.seconds = 1, 1
+        arguments.rounds, arguments.max_rounds, arguments.seconds = 1, 1, 1
 
     if arguments.copies:
         counts = [int(count) for count in arguments.copies.split(",")]
+        seconds = arguments.seconds or 1
+        first_look = arguments.rounds or COPIES_FIRST_LOOK
         rows = copies_rows(build, QUICK_COPIES_CASES if arguments.quick else COPIES_CASES, counts,
-                           arguments.rounds, arguments.seconds)
-        processor_line(arguments, "one %d s tarne_host run of the module's copies and one of as many bare loops"
-                       % arguments.seconds)
-        print("| Kernel | Size | Copies | Cores | Module aggregate (median) | Bare aggregate (median) "
-              "| Ratio median | Ratio min | Ratio max | Lowest overlap | Ratio target |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|")
+                           first_look, arguments.max_rounds, seconds)
+        print("Processor: %s, %d cores. Per row, interleaved rounds of one %d s tarne_host run of the module's "
+              "copies and one of as many bare loops, from %d rounds on until the median's %.1f %% interval "
+              "decides the target or %d rounds have run." % (processor_name(), os.cpu_count(), seconds,
+                                                             min(first_look, arguments.max_rounds),
+                                                             100 * COPIES_CONFIDENCE, arguments.max_rounds))
+        print()
+        print("| Kernel | Size | Copies | Cores | Rounds | Module aggregate (median) | Bare aggregate (median) "
+              "| Ratio median | Ratio min | Ratio max | Median's interval | Lowest overlap | Ratio target |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         for row in rows:
             print(row)
         return
 
+    arguments.rounds = arguments.rounds or 5
+    arguments.seconds = arguments.seconds or 5
     rows = ratio_rows(build, marker, cases, arguments.rounds, arguments.seconds)
     profile = []
     if not arguments.no_callgrind and shutil.which("valgrind"):
