@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the bench: builds the native preset where it is missing (into
 # build/native, or into $TARNE_BENCH_BUILD), then prints the Markdown tables
-# of bench/run_bench.py. Takes about fifteen minutes; extra arguments go to
-# run_bench.py (--rounds, --seconds, --no-callgrind, --quick, --copies).
+# of bench/run_bench.py. Takes about fifteen minutes, with --copies about an
+# hour; extra arguments go to run_bench.py (--rounds, --max-rounds, --seconds,
+# --no-callgrind, --quick, --copies).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNE_BENCH_BUILD:-$root/build/native}"

@@ -20,9 +20,10 @@ CPU SSE2, CACHE SSE 64 KB and RAM SSE2 16 MB and 1 GB. Per count k and round,
 one tarne_host run of k module copies at once (its figure: the sum of the
 copies' final figures) and k bare loops at once, each pinned before it runs to
 the core tarne_host gave the copy of the same number; the two sides
-interleaved as above, one second each by default: this machine's speed swings
-by a factor of two within seconds, and short rounds side by side see the same
-swing, so that their ratios vary far less than either side. The rounds go on
+interleaved as above, one second each (5 s at 1 GB, where a copy's set-up
+takes seconds): this machine's speed swings by a factor of two within
+seconds, and short rounds side by side see the same swing, so that their
+ratios vary far less than either side. The rounds go on
 until the median's distribution-free interval lies wholly on one side of the
 target, looked at after 9 rounds and then each time the count has grown by
 half, up to 200: at most nine looks of a 99.5 % interval, so that by
@@ -77,8 +78,12 @@ CASES = [
 TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
 
 # Copies: the cases, and the share of the bare loops' aggregate that the copies' aggregate should reach.
-COPIES_CASES = [("CPU", "SSE2", None), ("CACHE", "SSE", 64), ("RAM", "SSE2", 16384), ("RAM", "SSE2", 1048576)]
-QUICK_COPIES_CASES = [("CACHE", "SSE", 64), ("RAM", "SSE2", 16384)]
+# Copies: the cases with the length of their runs in seconds. 1 GB runs for 5 s: a copy's set-up (allocating
+# and first writing its gigabyte) takes seconds, and with a 1 s step the copies' steps would mostly meet the
+# other copies' set-up rather than their loops.
+COPIES_CASES = [("CPU", "SSE2", None, 1), ("CACHE", "SSE", 64, 1), ("RAM", "SSE2", 16384, 1),
+                ("RAM", "SSE2", 1048576, 5)]
+QUICK_COPIES_CASES = [("CACHE", "SSE", 64, 1), ("RAM", "SSE2", 16384, 1)]
 COPIES_TARGET = 0.97
 # The copies' sequential rounds: the first and last look, and the interval's confidence at each look.
 COPIES_FIRST_LOOK = 9
@@ -171,9 +176,11 @@ def copies_verdict(interval):
     return "met" if interval[0] >= COPIES_TARGET else "below"
 
 
-def copies_rows(build, cases, counts, first_look, last_look, seconds):
+def copies_rows(build, cases, counts, first_look, last_look, seconds=None):
+    """The copies table's rows; `seconds`, where given, instead of each case's own length."""
     rows = []
-    for test, instruction_set, kb in cases:
+    for test, instruction_set, kb, case_seconds in cases:
+        seconds_here = seconds or case_seconds
         for copies in counts:
             module, bare, ratios, overlaps = [], [], [], []
             for look in looks(first_look, last_look):
@@ -181,11 +188,11 @@ def copies_rows(build, cases, counts, first_look, last_look, seconds):
                     # The bare loops take the cores the module's copies were given, so round 0 starts with
                     # the module.
                     if len(ratios) % 2 == 0:
-                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
-                        b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
+                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds_here, copies)
+                        b = bare_aggregate(build, test, instruction_set, kb, seconds_here, cores)
                     else:
-                        b = bare_aggregate(build, test, instruction_set, kb, seconds, cores)
-                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds, copies)
+                        b = bare_aggregate(build, test, instruction_set, kb, seconds_here, cores)
+                        m, cores, overlap = host_aggregate(build, test, instruction_set, kb, seconds_here, copies)
                     module.append(m)
                     bare.append(b)
                     ratios.append(m / b)
@@ -193,13 +200,14 @@ def copies_rows(build, cases, counts, first_look, last_look, seconds):
                 interval = median_interval(ratios, COPIES_CONFIDENCE)
                 if copies_verdict(interval) != "undecided":
                     break
-            rows.append("| %s %s | %s | %d | %s | %d | %.0f | %.0f | %.3f | %.3f | %.3f | %s | %.3f | %s (>= %.2f) |"
-                        % (test, instruction_set, size_text(kb), copies,
-                           ",".join("-" if core is None else str(core) for core in cores), len(ratios),
+            cores_text = ",".join("-" if core is None else str(core) for core in cores)
+            interval_text = "-" if interval is None else "%.3f-%.3f" % interval[:2]
+            rows.append("| %s %s | %s | %d | %s | %d | %d | %.0f | %.0f | %.3f | %.3f | %.3f | %s | %.3f "
+                        "| %s (>= %.2f) |"
+                        % (test, instruction_set, size_text(kb), copies, cores_text, seconds_here, len(ratios),
                            statistics.median(module), statistics.median(bare), statistics.median(ratios),
-                           min(ratios), max(ratios),
-                           "-" if interval is None else "%.3f-%.3f" % interval[:2], min(overlaps),
-                           copies_verdict(interval), COPIES_TARGET))
+                           min(ratios), max(ratios), interval_text, min(overlaps), copies_verdict(interval),
+                           COPIES_TARGET))
             print("  measured %s %s %s x%d in %d rounds" % (test, instruction_set, size_text(kb), copies,
                                                            len(ratios)), file=sys.stderr, flush=True)
     return rows
@@ -351,7 +359,8 @@ def main():
     parser.add_argument("--max-rounds", type=int, default=COPIES_LAST_LOOK,
                         help="with --copies, the last look (default %d)" % COPIES_LAST_LOOK)
     parser.add_argument("--seconds", type=int,
-                        help="length of each module and bare run (default 5; with --copies, 1)")
+                        help="length of each module and bare run (default 5; with --copies, each case's own: "
+                        "1 s, for 1 GB 5 s)")
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--quick", action="store_true", help="the short form: one 1 s round per test and set")
     parser.add_argument("--copies", help="counts of copies at once, such as 1,2: the copies table instead")
@@ -365,19 +374,18 @@ def main():
 
     if arguments.copies:
         counts = [int(count) for count in arguments.copies.split(",")]
-        seconds = arguments.seconds or 1
         first_look = arguments.rounds or COPIES_FIRST_LOOK
         rows = copies_rows(build, QUICK_COPIES_CASES if arguments.quick else COPIES_CASES, counts,
-                           first_look, arguments.max_rounds, seconds)
-        print("Processor: %s, %d cores. Per row, interleaved rounds of one %d s tarne_host run of the module's "
-              "copies and one of as many bare loops, from %d rounds on until the median's %.1f %% interval "
-              "decides the target or %d rounds have run." % (processor_name(), os.cpu_count(), seconds,
-                                                             min(first_look, arguments.max_rounds),
+                           first_look, arguments.max_rounds, arguments.seconds)
+        print("Processor: %s, %d cores. Per row, interleaved rounds of one tarne_host run of the module's "
+              "copies and one of as many bare loops, each as long as the row says, from %d rounds on until the "
+              "median's %.1f %% interval decides the target or %d rounds have run."
+              % (processor_name(), os.cpu_count(), min(first_look, arguments.max_rounds),
                                                              100 * COPIES_CONFIDENCE, arguments.max_rounds))
         print()
-        print("| Kernel | Size | Copies | Cores | Rounds | Module aggregate (median) | Bare aggregate (median) "
+        print("| Kernel | Size | Copies | Cores | Seconds | Rounds | Module aggregate (median) | Bare aggregate (median) "
               "| Ratio median | Ratio min | Ratio max | Median's interval | Lowest overlap | Ratio target |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         for row in rows:
             print(row)
         return
