@@ -28,7 +28,8 @@ def median_interval(values, confidence):
 
 def looks(first, last):
     """The round counts at which to look: from `first`, each about half as many again as the one before, and
-    `last`; few looks keep the chance that one of them shows a false verdict near that of a single look."""
+    `last`. Few looks, as the chance that any of them shows a false verdict is at most their number times that
+    of one look."""
     counts = [min(first, last)]
     while counts[-1] < last:
         counts.append(min(last, math.ceil(counts[-1] * 1.5)))

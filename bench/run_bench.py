@@ -77,13 +77,13 @@ CASES = [
 # The share of the bare figure that the module should reach.
 TARGETS = {"CPU": 0.98, "CACHE": 0.98, "RAM": 0.97}
 
-# Copies: the cases, and the share of the bare loops' aggregate that the copies' aggregate should reach.
 # Copies: the cases with the length of their runs in seconds. 1 GB runs for 5 s: a copy's set-up (allocating
 # and first writing its gigabyte) takes seconds, and with a 1 s step the copies' steps would mostly meet the
 # other copies' set-up rather than their loops.
 COPIES_CASES = [("CPU", "SSE2", None, 1), ("CACHE", "SSE", 64, 1), ("RAM", "SSE2", 16384, 1),
                 ("RAM", "SSE2", 1048576, 5)]
 QUICK_COPIES_CASES = [("CACHE", "SSE", 64, 1), ("RAM", "SSE2", 16384, 1)]
+# The share of the bare loops' aggregate that the copies' aggregate should reach.
 COPIES_TARGET = 0.97
 # The copies' sequential rounds: the first and last look, and the interval's confidence at each look.
 COPIES_FIRST_LOOK = 9
@@ -380,11 +380,12 @@ def main():
         print("Processor: %s, %d cores. Per row, interleaved rounds of one tarne_host run of the module's "
               "copies and one of as many bare loops, each as long as the row says, from %d rounds on until the "
               "median's %.1f %% interval decides the target or %d rounds have run."
-              % (processor_name(), os.cpu_count(), min(first_look, arguments.max_rounds),
-                                                             100 * COPIES_CONFIDENCE, arguments.max_rounds))
+              % (processor_name(), os.cpu_count(), min(first_look, arguments.max_rounds), 100 * COPIES_CONFIDENCE,
+                 arguments.max_rounds))
         print()
-        print("| Kernel | Size | Copies | Cores | Seconds | Rounds | Module aggregate (median) | Bare aggregate (median) "
-              "| Ratio median | Ratio min | Ratio max | Median's interval | Lowest overlap | Ratio target |")
+        print("| Kernel | Size | Copies | Cores | Seconds | Rounds | Module aggregate (median) "
+              "| Bare aggregate (median) | Ratio median | Ratio min | Ratio max | Median's interval | Lowest overlap "
+              "| Ratio target |")
         print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         for row in rows:
             print(row)
