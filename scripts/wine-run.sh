@@ -14,24 +14,30 @@ here=$(dirname "$0")
 
 crash_exit=125
 
-# Runs the program once. Exit code 250: its server died; qemu's message on
-# its standard error otherwise marks a crash of the emulator.
+# Runs the program once, its output kept in files and shown when it ends:
+# Wine processes that it starts and that outlive it (the desktop, or the
+# services of a session it had to boot) inherit its output, and would hold a
+# pipe of ours open for as long as they live. Exit code 250: its server
+# died. A program that failed with qemu's message on its standard error
+# crashed the emulator; one that ended with 0 did not, whichever of the
+# processes sharing its output printed the message.
 attempt() { # log
-  local log=$1 status
-  : >"$log"
-  run_watched wine "${program[@]}" 2> >(tee "$log" >&2)
+  local log=$1 output status
+  output=$(mktemp -p "$scratch")
+  run_watched wine "${program[@]}" >"$output" 2>"$log"
   status=$?
-  wait # for tee
+  cat "$output"
+  cat "$log" >&2
   return "$status"
 }
 
 crashed() { # status log
-  [ "$1" -eq 250 ] || grep -q '^qemu: uncaught target signal' "$2"
+  [ "$1" -eq 250 ] || { [ "$1" -ne 0 ] && grep -q '^qemu: uncaught target signal' "$2"; }
 }
 
 program=("$@")
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 for try in 1 2; do
   if ! session_alive; then
@@ -44,6 +50,8 @@ for try in 1 2; do
       session_alive || start_session 30
     ) 8>"$(server_pid_file).lock" || { echo "wine-run: no Wine session could be started" >&2; exit 1; }
   fi
+  # A file of its own for each try: what outlived the last one may still write to its file.
+  log=$(mktemp -p "$scratch")
   attempt "$log"
   status=$?
   if ! crashed "$status" "$log"; then

@@ -3,10 +3,12 @@
 stand-ins for wine and wineserver: a program that fails is not run again, one
 that crashes the emulator (qemu's uncaught signal, or the Wine server dying
 under it) is run once more, in a new session when the server is gone, and a
-second crash fails."""
+second crash fails. A process that the program leaves running with its
+output does not keep wine-run waiting."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import textwrap
@@ -37,11 +39,13 @@ STAND_IN_SERVER = textwrap.dedent("""\
     """)
 
 # The stand-in wine takes the next step of the plan: ok, fail, qemu (the
-# emulator's crash) or kill-server (the server dies and the client waits on
-# its pipe for ever).
+# emulator's crash), qemu-elsewhere (qemu's message from another process that
+# shares the output, and the program ends well), leave-child (a process that
+# inherits the output outlives the program, as Wine's services do) or
+# kill-server (the server dies and the client waits on its pipe for ever).
 STAND_IN_WINE = textwrap.dedent("""\
     #!/usr/bin/env python3
-    import os, signal, sys, time
+    import os, signal, subprocess, sys, time
     prefix = os.environ["WINEPREFIX"]
     with open(prefix + ".plan") as plan:
         steps = plan.read().split()
@@ -57,6 +61,15 @@ STAND_IN_WINE = textwrap.dedent("""\
     if step == "qemu":
         sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
         sys.exit(139)
+    if step == "qemu-elsewhere":
+        sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
+        print("program output")
+        sys.exit(0)
+    if step == "leave-child":
+        child = subprocess.Popen(["sleep", "600"])
+        open(prefix + ".child", "w").write(str(child.pid))
+        print("program output")
+        sys.exit(0)
     if step == "kill-server":
         os.kill(int(open(prefix + ".stand-in-server").read()), signal.SIGKILL)
         time.sleep(3600)
@@ -86,7 +99,7 @@ class WineRunTest(unittest.TestCase):
         with open(self.prefix + ".plan", "w") as plan:
             plan.write(" ".join(steps))
         result = subprocess.run([WINE_RUN, "test.exe", "--flag"], env=self.environment, capture_output=True,
-                                text=True, timeout=120)
+                                text=True, timeout=60)
         with open(self.prefix + ".calls") as calls:
             return result, calls.read().splitlines()
 
@@ -100,6 +113,7 @@ class WineRunTest(unittest.TestCase):
             (["qemu", "qemu"], 125, 2, ["FAILED: test.exe --flag crashed the emulator twice"]),
             (["kill-server", "ok"], 0, 2, ["try 1 of 2: the Wine server died", "no Wine server: starting"]),
             (["kill-server", "kill-server"], 125, 2, ["crashed the emulator twice"]),
+            (["qemu-elsewhere"], 0, 1, ["qemu: uncaught target signal"]),
         ]
         for steps, exit_code, starts, words in cases:
             with self.subTest(plan=steps):
@@ -112,6 +126,18 @@ class WineRunTest(unittest.TestCase):
                     self.assertIn(word, result.stderr)
                 if exit_code != 125:
                     self.assertNotIn("crashed the emulator twice", result.stderr)
+
+    def test_output_left_open_by_a_child(self):
+        # The program's output reaches the caller, and wine-run ends with the program, not with the process
+        # it left behind (run_plan's timeout is far shorter than the child's life).
+        try:
+            result, calls = self.run_plan(["leave-child"])
+        finally:
+            with open(self.prefix + ".child") as child:
+                os.kill(int(child.read()), signal.SIGKILL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(calls, ["test.exe --flag"])
+        self.assertEqual(result.stdout, "program output\n")
 
     def test_joins_a_live_session(self):
         # A session the test command opened is joined, not replaced.

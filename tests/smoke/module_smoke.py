@@ -5,6 +5,12 @@ A RAM run with SSE2 over 64 KB for 2 seconds: it allocates and fills a
 working buffer, calibrates, moves through the write and read phases and
 writes every kind of RAM result line, so one program start exercises the
 platform layer, the driver and the report of the Windows build.
+
+A module that ends with exit code 0 and no report refused to start up. Its
+start-up depends on the platform only for its hidden window and its buffers,
+and where 32-bit code is emulated Wine has been seen to refuse it once: such
+a start is shown with Wine's errors and made once more, and a second refusal
+fails the test. Any other ending is the module's own and is never retried.
 """
 import argparse
 import os
@@ -61,20 +67,46 @@ def check(raw):
     integer_line("AV", results[3])
 
 
+# Lines that qemu-i386 makes Wine print by the hundred, for every program.
+EMULATOR_NOISE = re.compile(r"err:seh:segv_handler Got unexpected trap")
+
+
+def wine_errors(stderr):
+    return "\n".join(line for line in stderr.splitlines() if not EMULATOR_NOISE.search(line)) or "(none)"
+
+
+def start_module(command):
+    """The report's bytes, or None when the module refused to start up."""
+    # Wine's own errors are kept, so that a refusal says what Wine refused.
+    environment = dict(os.environ, WINEDEBUG="err+all")
+    with tempfile.TemporaryDirectory() as scratch:
+        finished = subprocess.run(command, cwd=scratch, env=environment, stderr=subprocess.PIPE,
+                                  text=True, errors="replace", timeout=1800)
+        # The Windows build upper-cases the whole line, the path included.
+        path = os.path.join(scratch, "SMOKE.TXT")
+        if finished.returncode == 0 and not os.path.exists(path):
+            print("module_smoke: the module refused to start up (exit code 0, no report); Wine's errors:\n"
+                  + wine_errors(finished.stderr))
+            return None
+        if finished.returncode != 0:
+            raise AssertionError(f"exit code {finished.returncode}; Wine's errors:\n{wine_errors(finished.stderr)}")
+        with open(path, "rb") as report:
+            return report.read()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator", nargs="*", default=[])
     parser.add_argument("--marker", required=True)
     parser.add_argument("module")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as scratch:
-        command = args.emulator + [os.path.abspath(args.module), args.marker, "RAM", "SSE2", "K", "64", "T", "2", "F", "smoke.txt"]
-        finished = subprocess.run(command, cwd=scratch, timeout=1800)
-        if finished.returncode != 0:
-            raise AssertionError(f"exit code {finished.returncode}")
-        # The Windows build upper-cases the whole line, the path included.
-        with open(os.path.join(scratch, "SMOKE.TXT"), "rb") as report:
-            raw = report.read()
+    command = args.emulator + [os.path.abspath(args.module), args.marker, "RAM", "SSE2", "K", "64", "T", "2", "F", "smoke.txt"]
+    raw = start_module(command)
+    if raw is None:
+        print("module_smoke: starting the module once more")
+        raw = start_module(command)
+        if raw is None:
+            raise AssertionError("the module refused to start up twice")
     check(raw)
     print("module_smoke: report of RAM SSE2 K 64 T 2 checked line by line")
 
