@@ -87,10 +87,13 @@ private:
     void* thread_ = nullptr;  // HANDLE
     unsigned long threadId_ = 0;
 #else
-    void closeTerminal();
+    // Sleeps until the child ends, writes to its terminal, or seconds pass.
+    void pause(double seconds);
+    void closeDescriptors();
 
     bool ownProcessGroup_ = false;
     int terminal_ = -1; // the pseudo-terminal's parent side
+    int ended_ = -1;    // readable once the child has ended (a pidfd), or -1
 #endif
 };
 

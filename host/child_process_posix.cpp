@@ -1,6 +1,8 @@
 #include "host/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +186,20 @@ void readAvailable(int terminal, std::string& output, int pollMilliseconds)
     }
 }
 
+// A descriptor that becomes readable when the process ends, so that a wait
+// sleeps in the kernel until then; -1 where the kernel has none (Linux
+// before 5.3). Waking every few milliseconds instead would take time from
+// module copies that measure on every core.
+int processEndDescriptor(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 } // namespace
 
 std::string ChildProcess::commandLine(const ChildLaunch& launch)
@@ -261,6 +278,7 @@ bool ChildProcess::start(const ChildLaunch& launch, std::string& error)
     processId_ = static_cast<unsigned long>(pid);
     ownProcessGroup_ = launch.ownProcessGroup || launch.terminal;
     terminal_ = streams.terminal;
+    ended_ = processEndDescriptor(pid);
     terminalOutput_.clear();
     running_ = true;
     return true;
@@ -283,19 +301,33 @@ bool ChildProcess::wait(double deadlineSeconds, int& exitCode)
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             exitCode = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-            closeTerminal();
+            closeDescriptors();
             running_ = false;
             return true;
         }
-        if (done < 0 || monotonicSeconds() >= deadline) {
+        const double left = deadline - monotonicSeconds();
+        if (done < 0 || left <= 0) {
             return false;
         }
-        if (terminal_ >= 0) {
-            readAvailable(terminal_, terminalOutput_, 5);
-        } else {
-            const timespec pause{0, 5000000L};
-            nanosleep(&pause, nullptr);
-        }
+        pause(left);
+    }
+}
+
+void ChildProcess::pause(double seconds)
+{
+    pollfd events[2];
+    nfds_t count = 0;
+    if (ended_ >= 0) {
+        events[count++] = {ended_, POLLIN, 0};
+    }
+    if (terminal_ >= 0) {
+        events[count++] = {terminal_, POLLIN, 0};
+    }
+    // Without a descriptor for the end, a look every 5 ms.
+    const double longest = ended_ >= 0 ? seconds : std::min(seconds, 0.005);
+    poll(events, count, static_cast<int>(std::ceil(longest * 1000.0)));
+    if (terminal_ >= 0) {
+        readAvailable(terminal_, terminalOutput_, 0);
     }
 }
 
@@ -305,18 +337,22 @@ void ChildProcess::kill()
         const pid_t pid = static_cast<pid_t>(processId_);
         ::kill(ownProcessGroup_ ? -pid : pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        closeTerminal();
+        closeDescriptors();
         running_ = false;
     }
 }
 
-void ChildProcess::closeTerminal()
+void ChildProcess::closeDescriptors()
 {
     if (terminal_ >= 0) {
         // What the child wrote before it ended is still there to be read.
         readAvailable(terminal_, terminalOutput_, 0);
         close(terminal_);
         terminal_ = -1;
+    }
+    if (ended_ >= 0) {
+        close(ended_);
+        ended_ = -1;
     }
 }
 

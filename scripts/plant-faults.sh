@@ -8,7 +8,7 @@
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
 #
-# Not part of the test command: its 63 plants took 56 minutes on two cores
+# Not part of the test command: 63 of its plants took 56 minutes on two cores
 # shared with two test runs, the first with a cold compiler cache.
 #   scripts/plant-faults.sh [SCRATCH_DIR]
 set -euo pipefail
@@ -191,6 +191,9 @@ plant "the stop request sends no signal" native host/child_process_posix.cpp \
   '::kill(static_cast<pid_t>(processId_), SIGTERM) == 0' '::kill(static_cast<pid_t>(processId_), 0) == 0'
 plant "the command line joins its words with two blanks" native host/child_process_posix.cpp \
   'line += " " + argument;' 'line += "  " + argument;'
+plant "a wait looks every 5 ms instead of sleeping until the child ends" native host/child_process_posix.cpp \
+  'const double longest = ended_ >= 0 ? seconds : std::min(seconds, 0.005);' \
+  'const double longest = std::min(seconds, 0.005);'
 
 # tarne_host's stages.
 plant "the CV over the population instead of the sample" native host_tool/aggregate.cpp \

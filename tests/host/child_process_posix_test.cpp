@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -217,6 +218,26 @@ TEST(Ending, WaitGivesUpAtItsDeadlineAndKillEndsTheChild)
     child.kill();
     EXPECT_FALSE(processRuns(child.processId())) << "killed and reaped";
     EXPECT_FALSE(child.wait(0.0, exitCode));
+}
+
+// The host waits on module copies that measure on every core: a wait must
+// sleep until the child ends, not wake every few milliseconds to look (a
+// second of that was 200 wake-ups, and took 5 % from two copies streaming
+// through 1 GB each).
+TEST(Ending, WaitSleepsUntilTheChildEnds)
+{
+    ScratchDir dir;
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start(shell("exec sleep 1", dir), error)) << error;
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    int exitCode = -1;
+    ASSERT_TRUE(child.wait(endSeconds, exitCode));
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "voluntary context switches while waiting one second";
 }
 
 // With a process group of its own, kill() ends what the child started too.
