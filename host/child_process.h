@@ -67,6 +67,12 @@ public:
     // a signal ended it without the child handling it).
     bool wait(double deadlineSeconds, int& exitCode);
 
+    // Sleeps until one of the children ends or seconds pass; wait(0, ...) on
+    // each then tells which. One sleep for all, rather than a short wait on
+    // each in turn: the children may be measuring on every core, and each
+    // needless wake-up of the host takes time from them.
+    static void waitForAny(const std::vector<ChildProcess*>& children, double seconds);
+
     // Ends the child at once (with its process group, when it has one of its
     // own) and reaps it.
     void kill();
@@ -87,8 +93,7 @@ private:
     void* thread_ = nullptr;  // HANDLE
     unsigned long threadId_ = 0;
 #else
-    // Sleeps until the child ends, writes to its terminal, or seconds pass.
-    void pause(double seconds);
+    void readTerminal();
     void closeDescriptors();
 
     bool ownProcessGroup_ = false;

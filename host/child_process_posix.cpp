@@ -309,23 +309,39 @@ bool ChildProcess::wait(double deadlineSeconds, int& exitCode)
         if (done < 0 || left <= 0) {
             return false;
         }
-        pause(left);
+        waitForAny({this}, left);
     }
 }
 
-void ChildProcess::pause(double seconds)
+void ChildProcess::waitForAny(const std::vector<ChildProcess*>& children, double seconds)
 {
-    pollfd events[2];
-    nfds_t count = 0;
-    if (ended_ >= 0) {
-        events[count++] = {ended_, POLLIN, 0};
+    std::vector<pollfd> events;
+    bool everyEndSeen = true;
+    for (const ChildProcess* child : children) {
+        if (!child->running_) {
+            continue;
+        }
+        if (child->ended_ >= 0) {
+            events.push_back({child->ended_, POLLIN, 0});
+        } else {
+            everyEndSeen = false;
+        }
+        // What a child writes to its terminal is read as it comes, so that
+        // the child never blocks on a full terminal.
+        if (child->terminal_ >= 0) {
+            events.push_back({child->terminal_, POLLIN, 0});
+        }
     }
-    if (terminal_ >= 0) {
-        events[count++] = {terminal_, POLLIN, 0};
+    // Where the kernel gives no descriptor for a child's end, a look every 5 ms.
+    const double longest = everyEndSeen ? seconds : std::min(seconds, 0.005);
+    poll(events.data(), events.size(), static_cast<int>(std::ceil(std::max(0.0, longest) * 1000.0)));
+    for (ChildProcess* child : children) {
+        child->readTerminal();
     }
-    // Without a descriptor for the end, a look every 5 ms.
-    const double longest = ended_ >= 0 ? seconds : std::min(seconds, 0.005);
-    poll(events, count, static_cast<int>(std::ceil(longest * 1000.0)));
+}
+
+void ChildProcess::readTerminal()
+{
     if (terminal_ >= 0) {
         readAvailable(terminal_, terminalOutput_, 0);
     }
@@ -346,7 +362,7 @@ void ChildProcess::closeDescriptors()
 {
     if (terminal_ >= 0) {
         // What the child wrote before it ended is still there to be read.
-        readAvailable(terminal_, terminalOutput_, 0);
+        readTerminal();
         close(terminal_);
         terminal_ = -1;
     }

@@ -212,6 +212,27 @@ bool ChildProcess::wait(double deadlineSeconds, int& exitCode)
     return true;
 }
 
+void ChildProcess::waitForAny(const std::vector<ChildProcess*>& children, double seconds)
+{
+    std::vector<HANDLE> processes;
+    for (const ChildProcess* child : children) {
+        if (child->running_) {
+            processes.push_back(child->process_);
+        }
+    }
+    if (processes.empty()) {
+        return;
+    }
+    DWORD milliseconds = static_cast<DWORD>(std::max(0.0, seconds) * 1000.0);
+    // One wait takes at most MAXIMUM_WAIT_OBJECTS handles: beyond them, the
+    // rest are looked at every 5 ms.
+    if (processes.size() > MAXIMUM_WAIT_OBJECTS) {
+        processes.resize(MAXIMUM_WAIT_OBJECTS);
+        milliseconds = std::min<DWORD>(milliseconds, 5);
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), FALSE, milliseconds);
+}
+
 void ChildProcess::kill()
 {
     if (running_) {

@@ -125,15 +125,16 @@ public:
         return true;
     }
 
-    // Until every copy has ended, or has been stopped.
+    // Until every copy has ended, or has been stopped. Between looks the host
+    // sleeps until a copy ends, so each copy's end is seen when it comes and
+    // the measuring cores are not woken for nothing.
     void watch(const RunWatcher& watcher, const StopCheck& stopRequested)
     {
         const double deadline = setup_.seconds + setup_.grace;
-        const double slice = 0.05 / static_cast<double>(copies_.size());
         double nextWatch = 0;
-        while (anyRunning()) {
+        for (;;) {
             for (size_t i = 0; i < copies_.size(); ++i) {
-                if (running_[i] && processes_[i].wait(slice, copies_[i].run.exitCode)) {
+                if (running_[i] && processes_[i].wait(0, copies_[i].run.exitCode)) {
                     ended(i, true);
                     // Ctrl-C on a terminal reaches the module too, which may
                     // end before the host has seen it: stopped as well.
@@ -163,6 +164,8 @@ public:
                 }
                 nextWatch = elapsed + watchIntervalSeconds;
             }
+            tarne_host::ChildProcess::waitForAny(runningProcesses(),
+                                                 std::min(nextWatch, deadline) - secondsSince(first_));
         }
     }
 
@@ -179,6 +182,17 @@ private:
     std::string reportPath(size_t i) const { return (fs::path(setup_.copies[i].folder) / reportName).string(); }
 
     bool anyRunning() const { return std::find(running_.begin(), running_.end(), true) != running_.end(); }
+
+    std::vector<tarne_host::ChildProcess*> runningProcesses()
+    {
+        std::vector<tarne_host::ChildProcess*> running;
+        for (size_t i = 0; i < processes_.size(); ++i) {
+            if (running_[i]) {
+                running.push_back(&processes_[i]);
+            }
+        }
+        return running;
+    }
 
     void ended(size_t i, bool byItself)
     {

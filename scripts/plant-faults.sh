@@ -192,7 +192,7 @@ plant "the stop request sends no signal" native host/child_process_posix.cpp \
 plant "the command line joins its words with two blanks" native host/child_process_posix.cpp \
   'line += " " + argument;' 'line += "  " + argument;'
 plant "a wait looks every 5 ms instead of sleeping until the child ends" native host/child_process_posix.cpp \
-  'const double longest = ended_ >= 0 ? seconds : std::min(seconds, 0.005);' \
+  'const double longest = everyEndSeen ? seconds : std::min(seconds, 0.005);' \
   'const double longest = std::min(seconds, 0.005);'
 
 # tarne_host's stages.
@@ -280,6 +280,9 @@ plant "the other copies left running when one fails" native host_tool/case_run.c
 plant "Ctrl-C stops the first copy only" native host_tool/case_run.cpp \
   $'            if (running_[i]) {\n                stopping.push_back(i);' \
   $'            if (running_[i] && stopping.empty()) {\n                stopping.push_back(i);' 'Copies.CtrlC*'
+plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/case_run.cpp \
+  'std::min(nextWatch, deadline) - secondsSince(first_));' \
+  'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'Copies.TheHost*'
 
 echo
 if [ "$missed" -ne 0 ]; then

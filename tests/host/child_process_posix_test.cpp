@@ -240,6 +240,27 @@ TEST(Ending, WaitSleepsUntilTheChildEnds)
     EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "voluntary context switches while waiting one second";
 }
 
+// One sleep for several children ends when the first of them ends, with the
+// others still running, and sleeps meanwhile as a single wait does.
+TEST(Ending, WaitForAnyWakesWhenTheFirstChildEnds)
+{
+    ScratchDir dir;
+    ChildProcess first, later;
+    std::string error;
+    ASSERT_TRUE(later.start(shell("exec sleep 5", dir), error)) << error;
+    ASSERT_TRUE(first.start(shell("exec sleep 1", dir), error)) << error;
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    ChildProcess::waitForAny({&later, &first}, endSeconds);
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    int exitCode = -1;
+    EXPECT_TRUE(first.wait(0, exitCode)) << "woke before the first child ended";
+    EXPECT_FALSE(later.wait(0, exitCode)) << "slept past the first child's end";
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "voluntary context switches while waiting one second";
+    later.kill();
+}
+
 // With a process group of its own, kill() ends what the child started too.
 TEST(Ending, KillEndsTheChildsOwnProcessGroup)
 {

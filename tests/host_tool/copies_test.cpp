@@ -131,6 +131,37 @@ TEST(Copies, AFailingCopyFailsTheRunAndTheOtherIsStopped)
     EXPECT_NE(result.out.find("memory-error (" + second + ": MEM ERR=1"), std::string::npos) << result.out;
 }
 
+// While the copies measure, the host sleeps: it looks at its copies a few
+// times a second and wakes when one ends, not every few milliseconds per copy
+// (that cost two copies streaming through 1 GB each about 5 %). Each copy
+// counts the host's voluntary context switches over its two seconds.
+TEST(Copies, TheHostSleepsWhileItsCopiesRun)
+{
+    if (sysconf(_SC_NPROCESSORS_ONLN) < 2) {
+        GTEST_SKIP() << "one core: two copies cannot have one each";
+    }
+    ScratchDir dir;
+    const std::string note = dir.file("wake-ups.txt");
+    const std::string hostSwitches = "$(sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' /proc/$PPID/status)";
+    writeStandIn(dir, "T 2",
+                 "    before=" + hostSwitches + "\n    sleep 2\n    echo $((" + hostSwitches + " - before)) >> '" + note
+                     + "'\n" + writeReportCommand(fakeReport("MF=1000\n")));
+    const ToolResult result = runTool(
+        {{"run", "--module", "stand-in.sh", "-t", "cpu", "-s", "sse2", "-T", "2", "-r", "1", "--copies", "2"}}, dir);
+    ASSERT_TRUE(result.ended);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::istringstream counts(readFile(note));
+    std::vector<long> wakeUps;
+    long count = 0;
+    while (counts >> count) {
+        wakeUps.push_back(count);
+    }
+    ASSERT_EQ(wakeUps.size(), 2u) << readFile(note);
+    for (long each : wakeUps) {
+        EXPECT_LT(each, 30) << readFile(note) << "the host's wake-ups in the two seconds its copies ran";
+    }
+}
+
 bool processExists(long pid)
 {
     return kill(static_cast<pid_t>(pid), 0) == 0;
