@@ -248,7 +248,8 @@ def stop_key_restores_mode(key, exit_code):
         s.wait_for_run_mode(original)
         s.type(key)
         require(s.wait_for_end() == exit_code, "exit code is not %d" % exit_code)
-        require(final_line(s.report()) == "Mode=SSE", "a run stopped from outside has no final line")
+        require(final_line(s.report()) == "Mode=SSE",
+                "a run stopped from outside has no final line; the report ends %r" % s.report()[-4:])
         s.take_terminal_back()
         require(s.mode() == original, "the terminal's mode is not as before the run")
     return case
