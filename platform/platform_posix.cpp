@@ -28,6 +28,25 @@ void recordStopSignal(int signalNumber)
 
 const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : stopSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
+
+// Lets a held stop signal's handler run now, between steps.
+void takeHeldStopSignals()
+{
+    const sigset_t stop = stopSignalSet();
+    sigset_t previous;
+    sigprocmask(SIG_UNBLOCK, &stop, &previous);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 sigjmp_buf trialJump;
 
 void leaveTrial(int)
@@ -48,6 +67,8 @@ void installStopHandlers()
     for (int signalNumber : stopSignals) {
         sigaction(signalNumber, &action, nullptr);
     }
+    const sigset_t stop = stopSignalSet();
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
 }
 
 } // namespace posix_signals
@@ -61,6 +82,7 @@ bool createHiddenWindow(void*)
 
 bool peekMessage(QueueMessage& message)
 {
+    takeHeldStopSignals();
     const int signalNumber = pendingStopSignal;
     if (signalNumber == 0) {
         return false;
@@ -79,12 +101,9 @@ bool retrieveAndDispatchMessage(int32_t& quitCode)
 
 void waitMessage()
 {
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int signalNumber : stopSignals) {
-        sigaddset(&blocked, signalNumber);
-    }
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    const sigset_t stop = stopSignalSet();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &stop, &previous);
     sigset_t waiting = previous;
     for (int signalNumber : stopSignals) {
         sigdelset(&waiting, signalNumber);

@@ -2,7 +2,7 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam, process-layer, tarne_host unit, manual-page, completion, compare and
+# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, compare and
 # fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
@@ -28,7 +28,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets child_process_tests host_tool_unit_tests tarne_host_program man_pages host_tool_tests"
+  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host_program man_pages host_tool_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -52,7 +52,7 @@ failures_of() { # label command...
 failing_tests() { # preset
   local dir="$tree/build/$1" program
   if [ "$1" = native ]; then
-    for program in unit_tests kernel_tests kernel_seam_tests child_process_tests host_tool_unit_tests; do
+    for program in unit_tests kernel_tests kernel_seam_tests platform_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
     failures_of "manual pages and completion" ctest --test-dir "$dir" -R '^(manual_pages|bash_completion)$'
@@ -182,6 +182,10 @@ plant "tarne_host names 3DNow! on the Mode line by its command word" native host
   'case InstructionSet::Amd3dnow: return contract::amd3dnowWord;'
 plant "the notice reworded" native common/contract_report.h \
   'Floating-point and memory benchmark' 'Floating-point and memory bench'
+
+# The POSIX platform layer.
+plant "stop signals not held while the module works" native platform/platform_posix.cpp \
+  $'    const sigset_t stop = stopSignalSet();\n    sigprocmask(SIG_BLOCK, &stop, nullptr);\n}' '}'
 
 # The host library's process layer.
 plant "a child is started unpinned" native host/child_process_posix.cpp \

@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <thread>
 
+#ifndef _WIN32
+#include "platform/posix_signals.h"
+
+#include <csignal>
+#include <cstdlib>
+#endif
+
 namespace {
 
 TEST(Platform, AnUndefinedInstructionIsCaughtAndExecutionGoesOn)
@@ -90,5 +97,45 @@ TEST(Platform, PriorityIsRestoredToWhatItWas)
     EXPECT_EQ(after.processClass, before.processClass);
     EXPECT_EQ(after.threadPriority, before.threadPriority);
 }
+
+#ifndef _WIN32
+// A stop signal stays pending until the module looks for messages between
+// steps, and no handler runs in the middle of a step's arithmetic: under
+// qemu-i386 one would reset the x87 control word. The checks run in a child
+// process, whose exit code has a bit for each that failed.
+int stopSignalHeldUntilPeek()
+{
+    platform::useDoublePrecisionArithmetic();
+    posix_signals::installStopHandlers();
+    raise(SIGTERM);
+    int failed = 0;
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGTERM) != 1) {
+        failed |= 1; // a handler took it at once
+    }
+#if defined(__i386__)
+    uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    if ((control & 0x0300u) != 0x0200u) {
+        failed |= 2; // the precision is no longer 53 bits
+    }
+#endif
+    platform::QueueMessage message;
+    if (!platform::peekMessage(message) || !message.isQuit || message.exitCode != 128 + SIGTERM) {
+        failed |= 4;
+    }
+    sigpending(&pending);
+    if (sigismember(&pending, SIGTERM) != 0) {
+        failed |= 8; // still pending after the look
+    }
+    return failed;
+}
+
+TEST(PlatformDeathTest, AStopSignalWaitsForTheMessageLoop)
+{
+    EXPECT_EXIT(std::_Exit(stopSignalHeldUntilPeek()), testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace
