@@ -11,6 +11,6 @@ build="${TARNE_BENCH_BUILD:-$root/build/native}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   (cd "$root" && cmake --preset native -B "$build" >/dev/null)
 fi
-cmake --build "$build" -j2 --target tarne_mark tarne_host_program bench_loops >/dev/null
+cmake --build "$build" -j2 --target tarne_mark tarne_host bench_loops >/dev/null
 
 exec python3 "$root/bench/run_bench.py" --build "$build" "$@"

@@ -11,7 +11,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-    install(TARGETS tarne_mark tarne_host_program RUNTIME DESTINATION .)
+    install(TARGETS tarne_mark tarne_host RUNTIME DESTINATION .)
     # Text for Notepad: CR LF line ends, and names Windows opens.
     foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
         list(GET pair 0 source)
@@ -25,7 +25,7 @@ if(WIN32)
     return()
 endif()
 
-install(TARGETS tarne_mark tarne_host_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tarne_mark tarne_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages: the version, date and marker word filled in, compressed as
 # Debian keeps them (gzip -n: no name or time inside, so builds compare equal).

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tarne_host {
+namespace module_host {
 
 struct ChildLaunch {
     std::string program;                // path of the program (POSIX: also looked up in PATH)
@@ -102,4 +102,4 @@ private:
 #endif
 };
 
-} // namespace tarne_host
+} // namespace module_host

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace tarne_host {
+namespace module_host {
 
 namespace {
 
@@ -372,4 +372,4 @@ void ChildProcess::closeDescriptors()
     }
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tarne_host {
+namespace module_host {
 
 namespace {
 
@@ -249,4 +249,4 @@ void ChildProcess::release()
     running_ = false;
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace tarne_host {
+namespace module_host {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string moduleNextToThisProgram()
     return directory.empty() ? std::string() : directory + moduleFileName;
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace tarne_host {
+namespace module_host {
 
 // The module's file name in this build: "tarne_mark", or "tarne_mark.exe" on
 // Windows.
@@ -16,4 +16,4 @@ std::string directoryOfThisProgram();
 // path cannot be read.
 std::string moduleNextToThisProgram();
 
-} // namespace tarne_host
+} // namespace module_host

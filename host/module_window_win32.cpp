@@ -2,7 +2,7 @@
 
 #include "common/contract_words.h"
 
-namespace tarne_host {
+namespace module_host {
 
 HWND findModuleWindow(DWORD processId)
 {
@@ -49,4 +49,4 @@ bool pressEscape(bool down)
     return SendInput(1, &input, sizeof input) == 1;
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -4,7 +4,7 @@
 // message takes effect after the current step.
 #include <windows.h>
 
-namespace tarne_host {
+namespace module_host {
 
 // The module's hidden window (class "tarne_mark32") that belongs to the
 // process processId, or nullptr when it has none yet.
@@ -25,4 +25,4 @@ bool postQuitToModuleThread(DWORD threadId, WPARAM wParam);
 // step end that finds the key state changed.
 bool pressEscape(bool down);
 
-} // namespace tarne_host
+} // namespace module_host

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <regex>
 
-namespace tarne_host {
+namespace module_host {
 
 namespace {
 
@@ -221,4 +221,4 @@ ReportCheck readAndCheckReport(const std::string& path, TestFamily family)
     return checkReport(lines, family);
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace tarne_host {
+namespace module_host {
 
 // The report does not name its test; the host knows which one it started.
 enum class TestFamily { CpuOrCache, Ram };
@@ -62,4 +62,4 @@ ReportCheck checkReport(const ReportLines& lines, TestFamily family);
 // readReportLines, then checkReport.
 ReportCheck readAndCheckReport(const std::string& path, TestFamily family);
 
-} // namespace tarne_host
+} // namespace module_host

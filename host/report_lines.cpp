@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tarne_host {
+namespace module_host {
 
 bool readReportLines(const std::string& path, ReportLines& out, std::string& error)
 {
@@ -45,4 +45,4 @@ bool splitReportLines(const std::string& bytes, ReportLines& out, std::string& e
     return true;
 }
 
-} // namespace tarne_host
+} // namespace module_host

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tarne_host {
+namespace module_host {
 
 struct ReportLines {
     std::vector<std::string> lines; // without their line ends
@@ -18,4 +18,4 @@ bool splitReportLines(const std::string& bytes, ReportLines& out, std::string& e
 // Reads the file at path and splits it; fails also when it cannot be opened.
 bool readReportLines(const std::string& path, ReportLines& out, std::string& error);
 
-} // namespace tarne_host
+} // namespace module_host

@@ -28,7 +28,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host_program man_pages host_tool_tests"
+  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host man_pages host_tool_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -171,13 +171,13 @@ plant "the 3DNow! CACHE kernel takes groups of the SSE size" linux-i386 kernels/
   'cache3dnow = {16, cacheLoop3dnow};' 'cache3dnow = {32, cacheLoop3dnow};'
 
 # The contract between the module and its hosts.
-plant "tarne_host plans CACHE sizes only up to 2 MB" native host_tool/cases.cpp \
+plant "tarne_host plans CACHE sizes only up to 2 MB" native host_tool/model/cases.cpp \
   'test == Test::Cache ? contract::cacheSizeCount : contract::ramSizeCount' \
   'test == Test::Cache ? contract::cacheSizeCount - 1 : contract::ramSizeCount'
 plant "the host's checker expects another title than the module writes" native host/report_check.cpp \
   'const std::regex titleFormat(literal(contract::titleOpening)' \
   'const std::regex titleFormat(literal("VANTORIX TARNE_MARK1 v7.4 (")'
-plant "tarne_host names 3DNow! on the Mode line by its command word" native host_tool/cases.cpp \
+plant "tarne_host names 3DNow! on the Mode line by its command word" native host_tool/model/cases.cpp \
   'case InstructionSet::Amd3dnow: return contract::amd3dnowLabel;' \
   'case InstructionSet::Amd3dnow: return contract::amd3dnowWord;'
 plant "the notice reworded" native common/contract_report.h \
@@ -200,11 +200,11 @@ plant "a wait looks every 5 ms instead of sleeping until the child ends" native 
   'const double longest = std::min(seconds, 0.005);'
 
 # tarne_host's stages.
-plant "the CV over the population instead of the sample" native host_tool/aggregate.cpp \
+plant "the CV over the population instead of the sample" native host_tool/stats/aggregate.cpp \
   'std::sqrt(squares / static_cast<double>(figures.size() - 1))' 'std::sqrt(squares / static_cast<double>(figures.size()))'
-plant "a CSV field's quotes not doubled" native host_tool/results_csv.cpp \
+plant "a CSV field's quotes not doubled" native host_tool/export/results_csv.cpp \
   "if (c == '\"') {" 'if (false) {'
-plant "the reports folder not checked before the sweep" native host_tool/output_check.cpp \
+plant "the reports folder not checked before the sweep" native host_tool/cli/output_check.cpp \
   'return checkReportsFolder(settings.reportsDirectory, error);' 'return true;'
 
 # What the installed layout brings besides the programs.
@@ -216,75 +216,75 @@ plant "the manual page of the module without the version" native man/tarne_mark.
   '"tarne_mark @PROJECT_VERSION@"' '"tarne_mark"'
 
 # compare's statistics and the outlier marks.
-plant "Mann-Whitney without the tie correction" native host_tool/statistics.cpp \
+plant "Mann-Whitney without the tie correction" native host_tool/stats/statistics.cpp \
   '((all + 1) - tieTerm / (all * (all - 1)))' '(all + 1)'
-plant "a one-sided p-value" native host_tool/statistics.cpp \
+plant "a one-sided p-value" native host_tool/stats/statistics.cpp \
   'test.pValue = std::min(1.0, 2.0 * tail);' 'test.pValue = std::min(1.0, tail);'
-plant "the exact distribution used up to 9 runs a side" native host_tool/statistics.cpp \
+plant "the exact distribution used up to 9 runs a side" native host_tool/stats/statistics.cpp \
   'constexpr size_t exactSampleLimit = 8;' 'constexpr size_t exactSampleLimit = 9;'
-plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/statistics.cpp \
+plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/stats/statistics.cpp \
   'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];'
-plant "compare's verdict the wrong way round" native host_tool/compare.cpp \
+plant "compare's verdict the wrong way round" native host_tool/analysis/compare.cpp \
   'compared.test.u > pairs / 2 ? Verdict::Slower' 'compared.test.u < pairs / 2 ? Verdict::Slower'
-plant "Tukey's fences at 3 interquartile ranges" native host_tool/outliers.cpp \
+plant "Tukey's fences at 3 interquartile ranges" native host_tool/stats/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);'
 
 # The machine's fingerprint and the noise guard.
-plant "the hypervisor read from bit 30 of leaf 1 (RDRAND) instead of bit 31" native host_tool/cpuid.cpp \
+plant "the hypervisor read from bit 30 of leaf 1 (RDRAND) instead of bit 31" native host_tool/machine/cpuid_facts.cpp \
   'hypervisorBit = 1u << 31;' 'hypervisorBit = 1u << 30;'
-plant "the extended model folded in for family 15 only" native host_tool/cpuid.cpp \
+plant "the extended model folded in for family 15 only" native host_tool/machine/cpuid_facts.cpp \
   'family == 0x6 || family == 0xF ? (extendedModel << 4) + model : model;' 'family == 0xF ? (extendedModel << 4) + model : model;'
-plant "the ways of a leaf 4 cache read without their +1" native host_tool/cpuid.cpp \
+plant "the ways of a leaf 4 cache read without their +1" native host_tool/machine/cpuid_facts.cpp \
   'const long long ways = ((r.ebx >> 22) & 0x3FF) + 1;' 'const long long ways = (r.ebx >> 22) & 0x3FF;'
-plant "AMD's leaf 0x8000001D read without the topology extensions" native host_tool/cpuid.cpp \
+plant "AMD's leaf 0x8000001D read without the topology extensions" native host_tool/machine/cpuid_facts.cpp \
   'if (maxExtended >= 0x8000001D && (cpuid(0x80000001, 0).ecx & topologyExtensions) != 0) {' 'if (maxExtended >= 0x8000001D) {'
-plant "a governor invented where cpufreq is missing" native host_tool/linux_files.cpp \
+plant "a governor invented where cpufreq is missing" native host_tool/machine/linux_files.cpp \
   $'    if (governor) {\n        f.governor = trimmed(*governor);\n    }' '    f.governor = governor ? trimmed(*governor) : "performance";'
-plant "one NUMA node invented where sysfs has no node folder" native host_tool/linux_files.cpp \
+plant "one NUMA node invented where sysfs has no node folder" native host_tool/machine/linux_files.cpp \
   'f.numaNodes = static_cast<int>(nodes->size());' 'f.numaNodes = static_cast<int>(nodes->size());
     } else {
         f.numaNodes = 1;'
-plant "tarne_host and its modules counted among the busy processes" native host_tool/noise_guard.cpp \
+plant "tarne_host and its modules counted among the busy processes" native host_tool/machine/noise_guard.cpp \
   'seen.ours = seen.ours || ours.count(process.pid) != 0;' 'seen.ours = false;'
-plant "a SHA-256 round constant off by one" native host_tool/sha256.cpp '0x428a2f98' '0x428a2f99'
+plant "a SHA-256 round constant off by one" native host_tool/base/sha256.cpp '0x428a2f98' '0x428a2f99'
 
 # Machines and builds told apart.
-plant "compare names no difference between the files' machines" native host_tool/machine_facts.cpp \
+plant "compare names no difference between the files' machines" native host_tool/analysis/machine_facts.cpp \
   'if (difference.older != difference.newer) {' 'if (false) {'
-plant "memory compared to the kilobyte" native host_tool/machine_facts.cpp \
+plant "memory compared to the kilobyte" native host_tool/analysis/machine_facts.cpp \
   '/ (1024.0 * 1024.0))) + " GiB";' '/ 1.0)) + " GiB";'
-plant "fleet names no fact of a slow machine" native host_tool/fleet.cpp \
+plant "fleet names no fact of a slow machine" native host_tool/analysis/fleet.cpp \
   'if (*own != majority->first) {' 'if (false) {'
 # Copies of the module run at once.
-plant "a run's figure the last copy's instead of the sum" native host_tool/copies.cpp \
+plant "a run's figure the last copy's instead of the sum" native host_tool/model/copies.cpp \
   'run.finalFigure += copy.run.finalFigure;' 'run.finalFigure = copy.run.finalFigure;'
-plant "the overlap blind to copies after the second" native host_tool/copies.cpp \
+plant "the overlap blind to copies after the second" native host_tool/model/copies.cpp \
   'lastStart = std::max(lastStart, copy.startOffset);' 'lastStart = std::max(lastStart, copies[1].startOffset);'
-plant "SMT siblings taken before the other physical cores" native host_tool/core_order.cpp \
+plant "SMT siblings taken before the other physical cores" native host_tool/machine/core_order.cpp \
   'return std::tie(a.thread, a.rank, a.group) < std::tie(b.thread, b.rank, b.group);' \
   'return std::tie(a.rank, a.thread, a.group) < std::tie(b.rank, b.thread, b.group);'
-plant "one package filled before the next" native host_tool/core_order.cpp \
+plant "one package filled before the next" native host_tool/machine/core_order.cpp \
   'return std::tie(a.thread, a.rank, a.group) < std::tie(b.thread, b.rank, b.group);' \
   'return std::tie(a.thread, a.group, a.rank) < std::tie(b.thread, b.group, b.rank);'
-plant "every copy given the first core of the order" native host_tool/sweep.cpp \
+plant "every copy given the first core of the order" native host_tool/sweep/sweep.cpp \
   'copy.place = settings.coreOrder[static_cast<size_t>(i)];' 'copy.place = settings.coreOrder[0];'
-plant "a count above the usable cores let through" native host_tool/plan.cpp \
+plant "a count above the usable cores let through" native host_tool/sweep/plan.cpp \
   'if (most > usable) {' 'if (false) {'
-plant "memory needed by one copy, whatever the count" native host_tool/plan.cpp \
+plant "memory needed by one copy, whatever the count" native host_tool/sweep/plan.cpp \
   'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;'
-plant "efficiency without the count of copies" native host_tool/copies.cpp \
+plant "efficiency without the count of copies" native host_tool/model/copies.cpp \
   'return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);' \
   'return result.aggregate.median / candidate.aggregate.median;'
-plant "compare matching cases whatever their copies" native host_tool/cases.cpp \
+plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
   ' && a.copies == b.copies;' ';'
-plant "version 1 files refused" native host_tool/results_json.cpp \
+plant "version 1 files refused" native host_tool/export/results_json.cpp \
   'version < 1' 'version < 2'
-plant "the other copies left running when one fails" native host_tool/case_run.cpp \
+plant "the other copies left running when one fails" native host_tool/sweep/case_run.cpp \
   '                    if (isFailure(copies_[i].run.outcome)) {' '                    if (false) {' 'Copies.AFailing*'
-plant "Ctrl-C stops the first copy only" native host_tool/case_run.cpp \
+plant "Ctrl-C stops the first copy only" native host_tool/sweep/case_run.cpp \
   $'            if (running_[i]) {\n                stopping.push_back(i);' \
   $'            if (running_[i] && stopping.empty()) {\n                stopping.push_back(i);' 'Copies.CtrlC*'
-plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/case_run.cpp \
+plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/sweep/case_run.cpp \
   'std::min(nextWatch, deadline) - secondsSince(first_));' \
   'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'Copies.TheHost*'
 

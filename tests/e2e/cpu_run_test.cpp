@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST_P(CpuRun, WritesHeaderAndOneFinalMfLine)
     EXPECT_EQ(end.exitCode, 0);
     const std::string report = reportNameAsStored(GetParam().report);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{report});
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file(report), TestFamily::CpuOrCache);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file(report), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     expectHeaderOfThisBuild(check.report);
     EXPECT_EQ(check.report.modeLabel, GetParam().label);

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(LongRun, SixtyTwoSecondsGiveOnePeriodicAndOneFinalLine)
     const RunEnd end = runModule(marker + " CPU SSE T 62 F R.TXT", dir, {}, 62.0 + moduleTimeoutSeconds);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MF").size(), 2u);
     EXPECT_TRUE(check.report.hasFinalLine());

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-using tarne_host::ChildProcess;
+using module_host::ChildProcess;
 
 const std::string marker = TARNE_MARKER_WORD;
 
@@ -33,8 +33,8 @@ testing::AssertionResult startModule(ChildProcess& process, const std::string& l
 testing::AssertionResult startModuleWithArguments(ChildProcess& process, const std::vector<std::string>& arguments,
                                                   const ScratchDir& dir, const std::vector<std::string>& emulator)
 {
-    tarne_host::ChildLaunch launch;
-    launch.program = tarne_host::moduleNextToThisProgram();
+    module_host::ChildLaunch launch;
+    launch.program = module_host::moduleNextToThisProgram();
     launch.arguments = arguments;
     launch.workingDirectory = dir.path();
     launch.emulator = emulator;
@@ -68,9 +68,9 @@ bool waitForHeader(const std::string& path, double timeoutSeconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        tarne_host::ReportLines lines;
+        module_host::ReportLines lines;
         std::string error;
-        if (tarne_host::readReportLines(path, lines, error)) {
+        if (module_host::readReportLines(path, lines, error)) {
             for (const std::string& line : lines.lines) {
                 if (line.compare(0, 5, "Mode=") == 0) {
                     return true;
@@ -100,7 +100,7 @@ void pauseSeconds(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-void expectHeaderOfThisBuild(const tarne_host::Report& report)
+void expectHeaderOfThisBuild(const module_host::Report& report)
 {
 #if defined(__x86_64__)
     EXPECT_EQ(report.architecture, "x86-64");

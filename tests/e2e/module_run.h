@@ -23,10 +23,10 @@ std::vector<std::string> wordsOf(const std::string& line);
 // Starts the module of this build in dir with the given command line; a
 // failure says why. Call it through ASSERT_TRUE, so that a failed start ends
 // the test. emulator: a program the module runs through (POSIX only).
-testing::AssertionResult startModule(tarne_host::ChildProcess& process, const std::string& line,
+testing::AssertionResult startModule(module_host::ChildProcess& process, const std::string& line,
                                      const ScratchDir& dir, const std::vector<std::string>& emulator = {});
 // The same with the arguments given one by one, for words that hold white space.
-testing::AssertionResult startModuleWithArguments(tarne_host::ChildProcess& process,
+testing::AssertionResult startModuleWithArguments(module_host::ChildProcess& process,
                                                   const std::vector<std::string>& arguments, const ScratchDir& dir,
                                                   const std::vector<std::string>& emulator = {});
 
@@ -54,4 +54,4 @@ void pauseSeconds(double seconds);
 
 // Checks, as gtest expectations, what this build writes into every full
 // report: the title's architecture and the line ends.
-void expectHeaderOfThisBuild(const tarne_host::Report& report);
+void expectHeaderOfThisBuild(const module_host::Report& report);

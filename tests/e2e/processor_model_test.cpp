@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST_P(OnProcessorModel, RunsOrRefuses)
         EXPECT_EQ(dir.entries(), std::vector<std::string>());
         return;
     }
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), run.family);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), run.family);
     ASSERT_TRUE(check.ok) << check.error;
     expectHeaderOfThisBuild(check.report);
     EXPECT_EQ(check.report.modeLabel, run.label);

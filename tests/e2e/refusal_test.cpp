@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-using tarne_host::TestFamily;
+using module_host::TestFamily;
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_P(ReportLands, CompleteWhereTheLineNamesIt)
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_EQ(dir.entries(), place.entries);
 
-    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport(inDir(place.report, dir), TestFamily::CpuOrCache);
+    const module_host::ReportCheck check = module_host::readAndCheckReport(inDir(place.report, dir), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MF").size(), 1u);
     EXPECT_TRUE(check.report.hasFinalLine());
@@ -110,12 +110,12 @@ TEST(ReportPath, SameNameTwiceKeepsOnlyTheSecondReport)
     const RunEnd first = runModule(marker + " RAM SSE K 4 T 1 F R.TXT", dir);
     ASSERT_TRUE(first.ended);
     ASSERT_EQ(first.exitCode, 0);
-    ASSERT_TRUE(tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram).ok);
+    ASSERT_TRUE(module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram).ok);
 
     const RunEnd second = runModule(marker + " CPU SSE T 1 F R.TXT", dir);
     ASSERT_TRUE(second.ended);
     EXPECT_EQ(second.exitCode, 0);
-    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
+    const module_host::ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MF").size(), 1u);
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using tarne_host::ReportCheck;
-using tarne_host::ReportLines;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::ReportLines;
+using module_host::TestFamily;
 
 namespace {
 
@@ -28,7 +28,7 @@ ReportCheck check(std::vector<std::string> lines, const std::vector<std::string>
     lines.insert(lines.end(), results.begin(), results.end());
     ReportLines report;
     report.lines = lines;
-    return tarne_host::checkReport(report, family);
+    return module_host::checkReport(report, family);
 }
 
 TEST(ReportCheck, AcceptsARamReportAndReadsItsFields)
@@ -48,7 +48,7 @@ TEST(ReportCheck, AcceptsTheMemoryFailureLine)
 {
     ReportLines report;
     report.lines = {"MEM ERR=1"};
-    const ReportCheck result = tarne_host::checkReport(report, TestFamily::Ram);
+    const ReportCheck result = module_host::checkReport(report, TestFamily::Ram);
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(result.report.memoryFailure);
 }
@@ -119,7 +119,7 @@ TEST(ReportCheck, RejectsATruncatedHeader)
 {
     ReportLines report;
     report.lines = {"VANTORIX TARNE_MARK1 v7.3 (x86-64)", "notice"};
-    const ReportCheck result = tarne_host::checkReport(report, TestFamily::CpuOrCache);
+    const ReportCheck result = module_host::checkReport(report, TestFamily::CpuOrCache);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "line 3: file ends before the empty line after the notice");
 }

@@ -5,9 +5,9 @@
 
 #include <iostream>
 
-using tarne_host::Report;
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::Report;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_P(SizedRun, WritesTheResultLinesOfItsTest)
     const RunEnd end = runModule(run.line, dir);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), run.family);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), run.family);
     ASSERT_TRUE(check.ok) << check.error;
     expectHeaderOfThisBuild(check.report);
     EXPECT_EQ(check.report.modeLabel, run.label);
@@ -86,7 +86,7 @@ TEST(RamRun, ReportNamedRamlogSelectsTheRamTest)
     const RunEnd end = runModule(marker + " SSE T 1 F RAMLOG.TXT", dir);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exitCode, 0);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("RAMLOG.TXT"), TestFamily::Ram);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("RAMLOG.TXT"), TestFamily::Ram);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.modeLabel, "SSE");
     expectRamLines(check.report, {"8.39", "4.19"});
@@ -100,7 +100,7 @@ TEST(RamRun, OneGigabyte)
     ScratchDir dir;
     const RunEnd end = runModule(marker + " RAM SSE K 1048576 T 1 F R.TXT", dir, {}, 5 * moduleTimeoutSeconds);
     ASSERT_TRUE(end.ended);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
     ASSERT_TRUE(check.ok) << check.error;
 #if defined(__x86_64__)
     EXPECT_EQ(end.exitCode, 0);

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
 #ifdef _WIN32
-constexpr int stoppedExitCode = tarne_host::stoppedExitCodeWindows;
+constexpr int stoppedExitCode = module_host::stoppedExitCodeWindows;
 #else
 constexpr int stoppedExitCode = 128 + 15;
 #endif
@@ -19,7 +19,7 @@ constexpr int stoppedExitCode = 128 + 15;
 TEST(Stop, RequestStopDuringMeasureEndsTheRunWithoutFinalLine)
 {
     ScratchDir dir;
-    tarne_host::ChildProcess process;
+    module_host::ChildProcess process;
     ASSERT_TRUE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
     // The header appears when preparation ends; a RAM run starts measuring at
     // once, and its first step of about a second writes MB, RW, MB and RO.
@@ -31,7 +31,7 @@ TEST(Stop, RequestStopDuringMeasureEndsTheRunWithoutFinalLine)
     EXPECT_EQ(exitCode, stoppedExitCode);
 
     // The lines written so far reach the file at exit; no AV line.
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MB").size(), 2u);
     EXPECT_FALSE(check.report.hasFinalLine());

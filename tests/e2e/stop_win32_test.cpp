@@ -8,32 +8,32 @@
 
 #include <iostream>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
 TEST(Win32Stop, WindowMessagesNullIsIgnoredQuitEndsWithItsWparam)
 {
     ScratchDir dir;
-    tarne_host::ChildProcess process;
+    module_host::ChildProcess process;
     ASSERT_TRUE(startModule(process, marker + " RAM SSE K 64 T 30 F R.TXT", dir));
-    const HWND window = tarne_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
+    const HWND window = module_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
     ASSERT_NE(window, nullptr);
     // WM_NULL goes to the default window procedure; its wParam must not
     // become an exit code.
-    ASSERT_TRUE(tarne_host::postToModuleWindow(window, WM_NULL, 7));
+    ASSERT_TRUE(module_host::postToModuleWindow(window, WM_NULL, 7));
     ASSERT_TRUE(waitForHeader(dir.file("R.TXT"), moduleTimeoutSeconds));
     pauseSeconds(3.0);
     int exitCode = 0;
     ASSERT_FALSE(process.wait(0.0, exitCode)) << "the module ended after WM_NULL with exit code " << exitCode;
 
-    ASSERT_TRUE(tarne_host::postToModuleWindow(window, WM_QUIT, 42));
+    ASSERT_TRUE(module_host::postToModuleWindow(window, WM_QUIT, 42));
     ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode));
     EXPECT_EQ(exitCode, 42);
     // Measured past WM_NULL: the first step's lines are there, the final
     // line is not.
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::Ram);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MB").size(), 2u);
     EXPECT_FALSE(check.report.hasFinalLine());
@@ -45,12 +45,12 @@ TEST(Win32Stop, WindowMessagesNullIsIgnoredQuitEndsWithItsWparam)
 TEST(Win32Stop, ThreadQuitRightAfterStartEndsWithItsWparam)
 {
     ScratchDir dir;
-    tarne_host::ChildProcess process;
+    module_host::ChildProcess process;
     ASSERT_TRUE(startModule(process, marker + " CPU SSE T 30 F R.TXT", dir));
-    const HWND window = tarne_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
+    const HWND window = module_host::waitForModuleWindow(process.processId(), moduleTimeoutSeconds);
     ASSERT_NE(window, nullptr);
     // The window belongs to the module's main thread, the one that reads the queue.
-    ASSERT_TRUE(tarne_host::postQuitToModuleThread(GetWindowThreadProcessId(window, nullptr), 9));
+    ASSERT_TRUE(module_host::postQuitToModuleThread(GetWindowThreadProcessId(window, nullptr), 9));
     int exitCode = 0;
     ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode));
     EXPECT_EQ(exitCode, 9);
@@ -60,7 +60,7 @@ TEST(Win32Stop, ThreadQuitRightAfterStartEndsWithItsWparam)
     ::testing::Test::RecordProperty("thread_quit_seen", seen);
     std::cout << "WM_QUIT to the thread was seen " << seen << std::endl;
     if (!beforePreparation) {
-        const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
+        const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
         ASSERT_TRUE(check.ok) << check.error;
         EXPECT_TRUE(check.report.results.empty());
     }
@@ -70,18 +70,18 @@ TEST(Win32Stop, ThreadQuitRightAfterStartEndsWithItsWparam)
 TEST(Win32Stop, EscapeDuringMeasureEndsTheRunWithItsFinalLine)
 {
     ScratchDir dir;
-    tarne_host::ChildProcess process;
+    module_host::ChildProcess process;
     ASSERT_TRUE(startModule(process, marker + " CPU SSE2 T 1000 F R.TXT", dir));
     ASSERT_TRUE(waitForHeader(dir.file("R.TXT"), moduleTimeoutSeconds));
     pauseSeconds(3.0); // calibration, then measuring
     // Held down over a step end, so that the step sees the changed state.
-    ASSERT_TRUE(tarne_host::pressEscape(true));
+    ASSERT_TRUE(module_host::pressEscape(true));
     pauseSeconds(2.5);
-    ASSERT_TRUE(tarne_host::pressEscape(false));
+    ASSERT_TRUE(module_host::pressEscape(false));
     int exitCode = -1;
     ASSERT_TRUE(process.wait(moduleTimeoutSeconds, exitCode)) << "Escape did not end the run";
     EXPECT_EQ(exitCode, 0);
-    const ReportCheck check = tarne_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
+    const ReportCheck check = module_host::readAndCheckReport(dir.file("R.TXT"), TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.report.valuesOf("MF").size(), 1u);
     EXPECT_TRUE(check.report.hasFinalLine());

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
-using tarne_host::ReportCheck;
-using tarne_host::TestFamily;
+using module_host::ReportCheck;
+using module_host::TestFamily;
 
 namespace {
 
-bool sameResults(const std::vector<tarne_host::ResultLine>& a, const std::vector<tarne_host::ResultLine>& b)
+bool sameResults(const std::vector<module_host::ResultLine>& a, const std::vector<module_host::ResultLine>& b)
 {
     if (a.size() != b.size()) {
         return false;
@@ -28,12 +28,12 @@ bool sameResults(const std::vector<tarne_host::ResultLine>& a, const std::vector
     return true;
 }
 
-void checkFamily(const std::string& bytes, const tarne_host::ReportLines& lines, const std::string& splitError,
+void checkFamily(const std::string& bytes, const module_host::ReportLines& lines, const std::string& splitError,
                  TestFamily family)
 {
     ReportCheck check;
     if (splitError.empty()) {
-        check = tarne_host::checkReport(lines, family);
+        check = module_host::checkReport(lines, family);
     } else {
         check.error = splitError;
     }
@@ -49,7 +49,7 @@ void checkFamily(const std::string& bytes, const tarne_host::ReportLines& lines,
         FUZZ_REQUIRE(!check.error.empty());
         return;
     }
-    const tarne_host::Report& report = check.report;
+    const module_host::Report& report = check.report;
     FUZZ_REQUIRE(report.memoryFailure == grammar.memoryFailure);
     FUZZ_REQUIRE(report.crlf == grammar.crlf);
     if (report.memoryFailure) {
@@ -68,9 +68,9 @@ void checkFamily(const std::string& bytes, const tarne_host::ReportLines& lines,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    tarne_host::ReportLines lines;
+    module_host::ReportLines lines;
     std::string error;
-    const bool split = tarne_host::splitReportLines(bytes, lines, error);
+    const bool split = module_host::splitReportLines(bytes, lines, error);
     FUZZ_REQUIRE(split == error.empty());
     checkFamily(bytes, lines, error, TestFamily::CpuOrCache);
     checkFamily(bytes, lines, error, TestFamily::Ram);

@@ -169,10 +169,10 @@ bool readResult(const std::string& line, std::string& key, std::string& value)
 // The order of the results. CPU and CACHE: ERR and MF lines in any order.
 // RAM: err*, MB, RW, err*, MB, RO, err*, then (AV, err*)*; the state counts
 // the opening lines seen.
-bool resultsInOrder(const std::vector<tarne_host::ResultLine>& results, tarne_host::TestFamily family)
+bool resultsInOrder(const std::vector<module_host::ResultLine>& results, module_host::TestFamily family)
 {
-    if (family == tarne_host::TestFamily::CpuOrCache) {
-        for (const tarne_host::ResultLine& result : results) {
+    if (family == module_host::TestFamily::CpuOrCache) {
+        for (const module_host::ResultLine& result : results) {
             if (result.key != "ERR" && result.key != "MF") {
                 return false;
             }
@@ -180,7 +180,7 @@ bool resultsInOrder(const std::vector<tarne_host::ResultLine>& results, tarne_ho
         return true;
     }
     int state = 0;
-    for (const tarne_host::ResultLine& result : results) {
+    for (const module_host::ResultLine& result : results) {
         const std::string& key = result.key;
         switch (state) {
         case 0:
@@ -215,7 +215,7 @@ bool resultsInOrder(const std::vector<tarne_host::ResultLine>& results, tarne_ho
 
 } // namespace
 
-GrammarReading readByGrammar(const std::string& bytes, tarne_host::TestFamily family)
+GrammarReading readByGrammar(const std::string& bytes, module_host::TestFamily family)
 {
     GrammarReading reading;
     if (bytes == "MEM ERR=1\n" || bytes == "MEM ERR=1\r\n") {

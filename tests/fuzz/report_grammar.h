@@ -16,7 +16,7 @@ struct GrammarReading {
     std::string processorName;
     std::string signature;
     std::string modeLabel;
-    std::vector<tarne_host::ResultLine> results;
+    std::vector<module_host::ResultLine> results;
 };
 
-GrammarReading readByGrammar(const std::string& bytes, tarne_host::TestFamily family);
+GrammarReading readByGrammar(const std::string& bytes, module_host::TestFamily family);

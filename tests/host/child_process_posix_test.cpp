@@ -14,8 +14,8 @@
 
 namespace {
 
-using tarne_host::ChildLaunch;
-using tarne_host::ChildProcess;
+using module_host::ChildLaunch;
+using module_host::ChildProcess;
 
 // Only a hung child reaches it.
 constexpr double endSeconds = 120.0;

@@ -12,8 +12,8 @@
 
 namespace {
 
-using tarne_host::ChildLaunch;
-using tarne_host::ChildProcess;
+using module_host::ChildLaunch;
+using module_host::ChildProcess;
 
 struct CommandLineCase {
     const char* name;

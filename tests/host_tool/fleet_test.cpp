@@ -163,11 +163,11 @@ TEST(Fleet, JsonAndCsvHoldEveryMachinesRatio)
     EXPECT_EQ(fleet["machines"][3]["problem"], "bad.json is not JSON");
     EXPECT_EQ(fleet["cases"][1]["median"], 5000.0);
     EXPECT_EQ(readFile(dir.file("f.csv")),
-              "machine,state,test,set,size_kb,unit,fleet_median,ratio\n"
-              "n1,ok,RAM,SSE2,4,MB/s,10000,1\nn1,ok,RAM,SSE2,1024,MB/s,5000,1\n"
-              "n2,slow,RAM,SSE2,4,MB/s,10000,1\nn2,slow,RAM,SSE2,1024,MB/s,5000,0.5\n"
-              "n3,ok,RAM,SSE2,4,MB/s,10000,1\nn3,ok,RAM,SSE2,1024,MB/s,5000,1\n"
-              "bad,unreadable,,,,,,\n");
+              "machine,state,test,set,size_kb,copies,unit,fleet_median,ratio\n"
+              "n1,ok,RAM,SSE2,4,1,MB/s,10000,1\nn1,ok,RAM,SSE2,1024,1,MB/s,5000,1\n"
+              "n2,slow,RAM,SSE2,4,1,MB/s,10000,1\nn2,slow,RAM,SSE2,1024,1,MB/s,5000,0.5\n"
+              "n3,ok,RAM,SSE2,4,1,MB/s,10000,1\nn3,ok,RAM,SSE2,1024,1,MB/s,5000,1\n"
+              "bad,unreadable,,,,,,,\n");
     EXPECT_EQ(readFile(dir.file("f.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 

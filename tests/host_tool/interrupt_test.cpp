@@ -15,7 +15,7 @@ using nlohmann::json;
 namespace {
 
 // SIGINT to the tool's process group, as Ctrl-C on a terminal sends it.
-void interrupt(const tarne_host::ChildProcess& tool)
+void interrupt(const module_host::ChildProcess& tool)
 {
     kill(-static_cast<pid_t>(tool.processId()), SIGINT);
 }
@@ -23,7 +23,7 @@ void interrupt(const tarne_host::ChildProcess& tool)
 TEST(Interrupt, CtrlCKeepsTheFinishedRunsAndWritesTheFiles)
 {
     ScratchDir dir;
-    tarne_host::ChildProcess tool;
+    module_host::ChildProcess tool;
     std::string error;
     ASSERT_TRUE(tool.start(toolLaunch({{"run", "-t", "ram", "-s", "sse", "-k", "4K..64K", "-T", "1", "-r", "1", "--json", "r.json",
                              "--csv", "r.csv", "--keep-reports", "reports"}},
@@ -72,7 +72,7 @@ TEST(Interrupt, AModuleEndedByCtrlCItselfCountsAsInterrupted)
 {
     ScratchDir dir;
     writeStandIn(dir, "K 8", "    trap 'exit 130' INT\n    sleep 300 &\n    wait");
-    tarne_host::ChildProcess tool;
+    module_host::ChildProcess tool;
     std::string error;
     ASSERT_TRUE(tool.start(toolLaunch({{"run", "--module", "stand-in.sh", "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T", "1",
                              "-r", "1", "--json", "r.json"}},

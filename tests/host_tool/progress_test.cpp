@@ -13,10 +13,10 @@ TEST(Progress, OnATerminalOneLineIsRewrittenInPlace)
 {
     ScratchDir dir;
     // tarne_host with a pseudo-terminal as its standard input, output and error.
-    tarne_host::ChildLaunch launch =
+    module_host::ChildLaunch launch =
         toolLaunch({{"run", "-t", "ram", "-s", "sse", "-k", "4K,8K", "-T", "2", "-r", "1"}}, dir, "", "");
     launch.terminal = true;
-    tarne_host::ChildProcess tool;
+    module_host::ChildProcess tool;
     std::string error;
     ASSERT_TRUE(tool.start(launch, error)) << error;
     int exitCode = -1;

@@ -1,8 +1,8 @@
 #include "sweep_checks.h"
 
 #include "host/report_check.h"
-#include "host_tool/aggregate.h"
-#include "host_tool/outliers.h"
+#include "host_tool/stats/aggregate.h"
+#include "host_tool/stats/outliers.h"
 #include "host/report_lines.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ std::string sizeName(int sizeKb)
     return std::to_string(sizeKb) + "K";
 }
 
-std::vector<long long> integersOf(const tarne_host::Report& report, const std::string& key)
+std::vector<long long> integersOf(const module_host::Report& report, const std::string& key)
 {
     std::vector<long long> values;
     for (const std::string& value : report.valuesOf(key)) {
@@ -119,13 +119,13 @@ void expectRunAgreesWithReport(const json& run, const std::string& path, bool ra
 {
     const std::string key = ram ? "AV" : "MF";
     SCOPED_TRACE(path);
-    tarne_host::ReportLines lines;
+    module_host::ReportLines lines;
     std::string error;
-    ASSERT_TRUE(tarne_host::readReportLines(path, lines, error)) << error;
-    const tarne_host::ReportCheck check =
-        tarne_host::checkReport(lines, ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache);
+    ASSERT_TRUE(module_host::readReportLines(path, lines, error)) << error;
+    const module_host::ReportCheck check =
+        module_host::checkReport(lines, ram ? module_host::TestFamily::Ram : module_host::TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
-    const tarne_host::Report& report = check.report;
+    const module_host::Report& report = check.report;
 
     std::vector<long long> figures = integersOf(report, key);
     ASSERT_FALSE(figures.empty());
@@ -144,7 +144,7 @@ void expectRunAgreesWithReport(const json& run, const std::string& path, bool ra
         EXPECT_TRUE(run["megabytes"].empty());
     }
     std::vector<int> errLines;
-    for (const tarne_host::ResultLine& line : report.results) {
+    for (const module_host::ResultLine& line : report.results) {
         if (line.key == "ERR") {
             errLines.push_back(line.lineNumber);
         }
@@ -190,10 +190,10 @@ void expectCopiesAgreeWithReports(const json& caseEntry, const std::string& repo
 
 void expectModuleBlockFromReport(const json& document, const std::string& reportPath)
 {
-    tarne_host::ReportLines lines;
+    module_host::ReportLines lines;
     std::string error;
-    ASSERT_TRUE(tarne_host::readReportLines(reportPath, lines, error)) << error;
-    const tarne_host::ReportCheck check = tarne_host::checkReport(lines, tarne_host::TestFamily::CpuOrCache);
+    ASSERT_TRUE(module_host::readReportLines(reportPath, lines, error)) << error;
+    const module_host::ReportCheck check = module_host::checkReport(lines, module_host::TestFamily::CpuOrCache);
     ASSERT_TRUE(check.ok) << check.error;
     const json& module = document["module"];
     EXPECT_EQ(module["title"], lines.lines[0]);
@@ -256,34 +256,35 @@ void expectCsvAgreesWithJson(const std::string& csv, const json& document)
     std::istringstream text(csv);
     std::string line;
     ASSERT_TRUE(std::getline(text, line));
-    EXPECT_EQ(line, "test,set,size_kb,unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,cv,"
-                    "case_err_lines,detail");
+    EXPECT_EQ(line, "test,set,size_kb,copies,unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,"
+                    "cv,case_err_lines,detail");
     for (const json& caseEntry : document["cases"]) {
         const json& aggregate = caseEntry["aggregate"];
         for (const json& run : caseEntry["runs"]) {
             ASSERT_TRUE(std::getline(text, line)) << "the CSV ends before a run of " << caseEntry.dump();
             const std::vector<std::string> fields = csvFields(line);
-            ASSERT_EQ(fields.size(), 16u) << line;
+            ASSERT_EQ(fields.size(), 17u) << line;
             EXPECT_EQ(fields[0], caseEntry["test"]);
             EXPECT_EQ(fields[1], caseEntry["set"]);
             EXPECT_EQ(fields[2], caseEntry["sizeKb"].is_null() ? "" : std::to_string(caseEntry["sizeKb"].get<int>()));
-            EXPECT_EQ(fields[3], caseEntry["unit"]);
-            EXPECT_EQ(fields[4], std::to_string(run["repetition"].get<int>()));
-            EXPECT_EQ(fields[5], run["outcome"]);
-            EXPECT_EQ(fields[6], std::to_string(run["exitCode"].get<int>()));
-            EXPECT_EQ(fields[7], run["final"].is_null() ? "" : std::to_string(run["final"].get<long long>()));
-            EXPECT_EQ(fields[8], std::to_string(run["errLines"].size()));
-            EXPECT_NEAR(std::stod(fields[9]), run["seconds"].get<double>(), 1e-6);
-            EXPECT_EQ(fields[10], numberText(aggregate["median"]));
-            EXPECT_EQ(fields[11], numberText(aggregate["min"]));
-            EXPECT_EQ(fields[12], numberText(aggregate["max"]));
+            EXPECT_EQ(fields[3], std::to_string(caseEntry["copies"].get<int>()));
+            EXPECT_EQ(fields[4], caseEntry["unit"]);
+            EXPECT_EQ(fields[5], std::to_string(run["repetition"].get<int>()));
+            EXPECT_EQ(fields[6], run["outcome"]);
+            EXPECT_EQ(fields[7], std::to_string(run["exitCode"].get<int>()));
+            EXPECT_EQ(fields[8], run["final"].is_null() ? "" : std::to_string(run["final"].get<long long>()));
+            EXPECT_EQ(fields[9], std::to_string(run["errLines"].size()));
+            EXPECT_NEAR(std::stod(fields[10]), run["seconds"].get<double>(), 1e-6);
+            EXPECT_EQ(fields[11], numberText(aggregate["median"]));
+            EXPECT_EQ(fields[12], numberText(aggregate["min"]));
+            EXPECT_EQ(fields[13], numberText(aggregate["max"]));
             if (aggregate["cv"].is_null()) {
-                EXPECT_EQ(fields[13], "");
+                EXPECT_EQ(fields[14], "");
             } else {
-                EXPECT_NEAR(std::stod(fields[13]), aggregate["cv"].get<double>(), 1e-9);
+                EXPECT_NEAR(std::stod(fields[14]), aggregate["cv"].get<double>(), 1e-9);
             }
-            EXPECT_EQ(fields[14], std::to_string(aggregate["errCount"].get<int>()));
-            EXPECT_EQ(fields[15], run["detail"]);
+            EXPECT_EQ(fields[15], std::to_string(aggregate["errCount"].get<int>()));
+            EXPECT_EQ(fields[16], run["detail"]);
         }
     }
     EXPECT_FALSE(std::getline(text, line)) << "a CSV line without a run: " << line;

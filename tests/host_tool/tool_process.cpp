@@ -1,9 +1,9 @@
 #include "tool_process.h"
 
-tarne_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
+module_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
                                    const std::string& errPath)
 {
-    tarne_host::ChildLaunch start;
+    module_host::ChildLaunch start;
     start.program = toolPath();
     start.arguments = launch.arguments;
     start.workingDirectory = dir.path();
@@ -25,7 +25,7 @@ ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeo
     ToolResult result;
     const std::string outPath = dir.file("tool-stdout.txt");
     const std::string errPath = dir.file("tool-stderr.txt");
-    tarne_host::ChildProcess process;
+    module_host::ChildProcess process;
     std::string error;
     if (process.start(toolLaunch(launch, dir, outPath, errPath), error)) {
         result.ended = process.wait(timeoutSeconds, result.exitCode);

@@ -8,5 +8,5 @@
 // going to outPath and errPath, with the launch's environment; on POSIX in a
 // process group of its own, as a shell gives a command (Ctrl-C reaches the
 // tool and its module alike), and with the launch's address-space limit.
-tarne_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
+module_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& dir, const std::string& outPath,
                                    const std::string& errPath);

@@ -9,7 +9,7 @@ const std::string marker = TARNE_MARKER_WORD;
 
 std::string modulePath()
 {
-    return tarne_host::moduleNextToThisProgram();
+    return module_host::moduleNextToThisProgram();
 }
 
 std::string toolPath()

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the tarne_host program of this build, as a person or a script would,
 // and reads back what it wrote.
-#include "../support/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,5 +8,5 @@
 
 inline std::string sourceTree()
 {
-    return tarne_host::directoryOfThisProgram() + TARNE_SOURCE_DIR_FROM_PROGRAM;
+    return module_host::directoryOfThisProgram() + TARNE_SOURCE_DIR_FROM_PROGRAM;
 }

@@ -5,7 +5,7 @@
 #include "common/bench_state.h"
 #include "driver/report.h"
 #include "host/report_check.h"
-#include "host_tool/cases.h"
+#include "host_tool/model/cases.h"
 #include "shell/run_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_support.h"
@@ -61,8 +61,8 @@ void writeWholeReport()
 TEST_F(HostAgreement, TheHostChecksAndReadsEveryReportTheModuleWrites)
 {
     for (host_tool::Test test : host_tool::allTests()) {
-        const tarne_host::TestFamily family =
-            test == host_tool::Test::Ram ? tarne_host::TestFamily::Ram : tarne_host::TestFamily::CpuOrCache;
+        const module_host::TestFamily family =
+            test == host_tool::Test::Ram ? module_host::TestFamily::Ram : module_host::TestFamily::CpuOrCache;
         // Each instruction set as tarne_host names it, and no set word at all.
         struct Run {
             const char* setWord;
@@ -78,13 +78,13 @@ TEST_F(HostAgreement, TheHostChecksAndReadsEveryReportTheModuleWrites)
             ASSERT_EQ(openReport("R.TXT"), 1) << name;
             writeWholeReport();
 
-            const tarne_host::ReportCheck check = tarne_host::readAndCheckReport("R.TXT", family);
+            const module_host::ReportCheck check = module_host::readAndCheckReport("R.TXT", family);
             ASSERT_TRUE(check.ok) << name << ": " << check.error;
             EXPECT_EQ(check.report.architecture, architecture) << name;
             EXPECT_EQ(check.report.modeLabel, run.label) << name;
             EXPECT_EQ(check.report.valuesOf("ERR"), std::vector<std::string>{"1"}) << name;
             EXPECT_TRUE(check.report.hasFinalLine()) << name;
-            if (family == tarne_host::TestFamily::Ram) {
+            if (family == module_host::TestFamily::Ram) {
                 EXPECT_EQ(check.report.valuesOf("MB"), (std::vector<std::string>{"33.55", "16.78"})) << name;
                 EXPECT_EQ(check.report.valuesOf("RW"), std::vector<std::string>{"684"}) << name;
                 EXPECT_EQ(check.report.valuesOf("RO"), std::vector<std::string>{"994"}) << name;
@@ -100,7 +100,7 @@ TEST_F(HostAgreement, TheHostReadsTheModulesMemoryFailure)
     ASSERT_EQ(openReport("R.TXT"), 1);
     writeMemoryError();
 
-    const tarne_host::ReportCheck check = tarne_host::readAndCheckReport("R.TXT", tarne_host::TestFamily::Ram);
+    const module_host::ReportCheck check = module_host::readAndCheckReport("R.TXT", module_host::TestFamily::Ram);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_TRUE(check.report.memoryFailure);
 }

@@ -2,7 +2,7 @@
 // a line, "ALPHA | X... | Y...", and writes "METHOD U P PRESENT LOW HIGH",
 // the Mann-Whitney test of X against Y and the Hodges-Lehmann interval of the
 // shift Y - X at confidence 1 - ALPHA, in full precision.
-#include "host_tool/statistics.h"
+#include "host_tool/stats/statistics.h"
 
 #include <cstdio>
 #include <iostream>

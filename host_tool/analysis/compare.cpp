@@ -1,0 +1,211 @@
+#include "host_tool/analysis/compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace host_tool {
+
+namespace {
+
+const CaseSummary* findCase(const ResultsFile& results, const CaseSpec& spec)
+{
+    for (const CaseSummary& summary : results.cases) {
+        if (sameCase(summary.spec, spec)) {
+            return &summary;
+        }
+    }
+    return nullptr;
+}
+
+bool allPositive(const std::vector<double>& figures)
+{
+    return std::all_of(figures.begin(), figures.end(), [](double figure) { return figure > 0; });
+}
+
+std::vector<double> logarithms(const std::vector<double>& figures)
+{
+    std::vector<double> logs;
+    for (double figure : figures) {
+        logs.push_back(std::log(figure));
+    }
+    return logs;
+}
+
+// The test, the interval and the verdict of a case with figures on both sides.
+void testFigures(const CaseSummary& old, const CaseSummary& now, double alpha, CaseComparison& compared)
+{
+    compared.oldRuns = static_cast<int>(old.figures.size());
+    compared.newRuns = static_cast<int>(now.figures.size());
+    if (smallestPValue(compared.oldRuns, compared.newRuns) >= alpha) {
+        compared.verdict = Verdict::TooFewRuns;
+        return;
+    }
+    compared.tested = true;
+    compared.test = mannWhitneyU(old.figures, now.figures);
+    if (allPositive(old.figures) && allPositive(now.figures)) {
+        compared.logInterval = hodgesLehmannInterval(logarithms(old.figures), logarithms(now.figures), alpha);
+        compared.ratioLow = std::exp(compared.logInterval.low);
+        compared.ratioHigh = std::exp(compared.logInterval.high);
+    }
+    if (compared.test.pValue >= alpha) {
+        compared.verdict = Verdict::Same;
+        return;
+    }
+    // U counts the pairs in which the old figure is the higher one.
+    const double pairs = static_cast<double>(compared.oldRuns) * static_cast<double>(compared.newRuns);
+    compared.verdict = compared.test.u > pairs / 2 ? Verdict::Slower : Verdict::Faster;
+}
+
+CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, double lowest, double alpha)
+{
+    CaseComparison compared;
+    compared.spec = old.spec;
+    compared.inOld = true;
+    compared.hasOldMedian = old.hasMedian;
+    compared.oldMedian = old.median;
+    if (now == nullptr) {
+        compared.note = "only in old";
+        return compared;
+    }
+    compared.inNew = true;
+    compared.hasNewMedian = now->hasMedian;
+    compared.newMedian = now->median;
+    if (old.hasMedian && !now->hasMedian) {
+        // A figure lost is worse than a slower one.
+        compared.slowdown = true;
+        compared.note = "NO FIGURE in new";
+        return compared;
+    }
+    if (!old.hasMedian || old.median <= 0) {
+        compared.note = "no old figure";
+        return compared;
+    }
+    compared.hasRatio = true;
+    compared.ratio = now->median / old.median;
+    testFigures(old, *now, alpha, compared);
+    const bool decidedSlower = compared.verdict == Verdict::Slower || compared.verdict == Verdict::TooFewRuns;
+    compared.slowdown = decidedSlower && compared.ratio < lowest;
+    compared.note = compared.slowdown ? "SLOWER" : "";
+    return compared;
+}
+
+std::string comparisonRow(const std::string& name, const std::string& unit, const std::string& older,
+                          const std::string& newer, const std::string& ratio, const std::string& pValue,
+                          const std::string& interval, const std::string& verdict, const std::string& note)
+{
+    char line[320];
+    std::snprintf(line, sizeof line, "%-17s %-8s %12s %12s %7s %7s  %-13s  ", name.c_str(), unit.c_str(),
+                  older.c_str(), newer.c_str(), ratio.c_str(), pValue.c_str(), interval.c_str());
+    std::string text = line + verdict;
+    if (!note.empty()) {
+        text += std::string(verdict.size() < 12 ? 12 - verdict.size() : 0, ' ') + "  " + note;
+    }
+    return text + "\n";
+}
+
+std::string caseRow(const CaseComparison& compared)
+{
+    char ratio[32] = "-";
+    if (compared.hasRatio) {
+        std::snprintf(ratio, sizeof ratio, "%.3f", compared.ratio);
+    }
+    char pValue[32] = "-";
+    if (compared.tested) {
+        std::snprintf(pValue, sizeof pValue, compared.test.pValue < 0.001 ? "<0.001" : "%.3f", compared.test.pValue);
+    }
+    char interval[48] = "-";
+    if (compared.logInterval.present) {
+        std::snprintf(interval, sizeof interval, "%.3f-%.3f", compared.ratioLow, compared.ratioHigh);
+    }
+    return comparisonRow(caseName(compared.spec), unitName(compared.spec.test),
+                         fixedOrDash(compared.hasOldMedian ? std::optional<double>(compared.oldMedian) : std::nullopt, 1),
+                         fixedOrDash(compared.hasNewMedian ? std::optional<double>(compared.newMedian) : std::nullopt, 1), ratio, pValue, interval,
+                         compared.verdict == Verdict::None ? "-" : verdictName(compared.verdict), compared.note);
+}
+
+std::string comparisonTable(const Comparison& comparison)
+{
+    const double lowest = 1.0 - comparison.thresholdPercent / 100.0;
+    const double confidence = 100.0 * (1.0 - comparison.alpha);
+    char header[1024];
+    std::snprintf(header, sizeof header,
+                  "ratio: new median / old median; below %.3f it counts as a slowdown (exit code 1) where the "
+                  "verdict is slower or too few runs\n"
+                  "p: two-sided Mann-Whitney U test over the runs' final figures; below %g the verdict is slower "
+                  "or faster, otherwise same\n"
+                  "%g %% interval: of the ratio, by Hodges-Lehmann over the logarithms of the figures\n"
+                  "too few runs: no ordering of so few runs a side can reach p < %g; the ratio of the medians "
+                  "alone decides\n\n",
+                  lowest, comparison.alpha, confidence, comparison.alpha);
+    char intervalHeading[32];
+    std::snprintf(intervalHeading, sizeof intervalHeading, "%g %% interval", confidence);
+    std::string table = "old: " + comparison.oldPath + "\nnew: " + comparison.newPath + "\n";
+    if (!comparison.differences.empty()) {
+        // Apples and pears: a ratio across machines or builds is no change
+        // of the code alone.
+        table += "the files differ in:";
+        for (size_t i = 0; i < comparison.differences.size(); ++i) {
+            table += (i == 0 ? " " : "; ") + differenceText(comparison.differences[i]);
+        }
+        table += "\n";
+    }
+    table += header;
+    table += comparisonRow("case", "unit", "old median", "new median", "ratio", "p", intervalHeading, "verdict", "");
+    for (const CaseComparison& compared : comparison.cases) {
+        table += caseRow(compared);
+    }
+    return table;
+}
+
+} // namespace
+
+const char* verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Slower: return "slower";
+    case Verdict::Faster: return "faster";
+    case Verdict::Same: return "same";
+    case Verdict::TooFewRuns: return "too few runs";
+    case Verdict::None: break;
+    }
+    return "";
+}
+
+const std::vector<std::string> comparedFacts = {"processor", "module", "os", "kernel", "memory", "pinning"};
+
+std::string differenceText(const FactDifference& difference)
+{
+    return difference.name + " (old: " + difference.older.value_or("not recorded")
+           + "; new: " + difference.newer.value_or("not recorded") + ")";
+}
+
+Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, double thresholdPercent, double alpha)
+{
+    Comparison comparison;
+    comparison.oldPath = older.path;
+    comparison.newPath = newer.path;
+    comparison.differences = differingFacts(older, newer, comparedFacts);
+    comparison.thresholdPercent = thresholdPercent;
+    comparison.alpha = alpha;
+    const double lowest = 1.0 - thresholdPercent / 100.0;
+    for (const CaseSummary& old : older.cases) {
+        comparison.cases.push_back(compareCase(old, findCase(newer, old.spec), lowest, alpha));
+        comparison.slowdown = comparison.slowdown || comparison.cases.back().slowdown;
+    }
+    for (const CaseSummary& now : newer.cases) {
+        if (findCase(older, now.spec) == nullptr) {
+            CaseComparison compared;
+            compared.spec = now.spec;
+            compared.inNew = true;
+            compared.hasNewMedian = now.hasMedian;
+            compared.newMedian = now.median;
+            compared.note = "only in new";
+            comparison.cases.push_back(compared);
+        }
+    }
+    comparison.table = comparisonTable(comparison);
+    return comparison;
+}
+
+} // namespace host_tool

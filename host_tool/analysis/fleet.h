@@ -1,0 +1,58 @@
+#pragma once
+// Many machines' result files side by side: per case the fleet's median and
+// each machine's ratio to it; the machines below the threshold flagged with
+// what their fingerprints show that differs from the fleet's majority, and
+// the machines whose sweep failed or whose file could not be read listed.
+#include "host_tool/export/results_json.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+enum class MachineState { Ok, Flagged, Failed, Missing, Unreadable };
+
+const char* machineStateName(MachineState state);
+
+struct FleetMachine {
+    std::string label; // from its file's path: unique in the fleet
+    std::string path;
+    MachineState state = MachineState::Ok;
+    std::string problem; // why, for a failed, missing or unreadable machine
+    ResultsFile results;
+    std::vector<std::string> reasons; // a flagged machine's fingerprint facts that differ from the majority
+};
+
+struct FleetCase {
+    CaseSpec spec;
+    double median = 0;                        // of the medians of the machines that count
+    int machines = 0;                         // machines that count with a figure of this case
+    std::vector<std::optional<double>> ratio; // per machine: its median over the fleet's
+};
+
+struct Fleet {
+    double thresholdPercent = 10;
+    std::vector<FleetMachine> machines;
+    std::vector<FleetCase> cases;
+    std::vector<std::string> builds; // the different builds the readable files name
+};
+
+// The result files the arguments name: files as given (missing ones too) and
+// every *.json below a folder, in name order.
+std::vector<std::string> fleetFiles(const std::vector<std::string>& arguments);
+
+// Reads every file and judges the fleet. A machine counts towards the
+// medians unless its sweep failed or was stopped, or its file is missing or
+// unreadable; it is flagged when one of its cases falls below
+// 1 - thresholdPercent/100 of the fleet's median.
+Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent);
+
+// True when a machine is flagged, failed, missing or unreadable.
+bool fleetUnhealthy(const Fleet& fleet);
+
+std::string fleetTable(const Fleet& fleet);
+nlohmann::ordered_json fleetToJson(const Fleet& fleet);
+std::string fleetToCsv(const Fleet& fleet);
+
+} // namespace host_tool

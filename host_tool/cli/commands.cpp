@@ -1,0 +1,108 @@
+#include "host_tool/cli/commands.h"
+
+#include "host_tool/base/text_file.h"
+#include "host_tool/analysis/compare.h"
+#include "host_tool/analysis/compare_json.h"
+#include "host_tool/analysis/fleet.h"
+#include "host_tool/export/plot.h"
+#include "host_tool/export/results_csv.h"
+#include "host_tool/export/results_json.h"
+
+#include <cstdio>
+
+namespace host_tool {
+
+int compareCommand(const CompareOptions& options)
+{
+    ResultsFile older;
+    ResultsFile newer;
+    std::string error;
+    if (!loadResultsFile(options.oldPath, older, error) || !loadResultsFile(options.newPath, newer, error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.sameMachine) {
+        const std::vector<FactDifference> differences = differingFacts(older, newer, {"processor", "memory"});
+        if (!differences.empty()) {
+            std::string message = "not the same machine (--same-machine):";
+            for (size_t i = 0; i < differences.size(); ++i) {
+                message += (i == 0 ? " " : "; ") + differenceText(differences[i]);
+            }
+            std::fprintf(stderr, "tarne_host: %s\n", message.c_str());
+            return 2;
+        }
+    }
+    const Comparison comparison = compareResults(older, newer, options.thresholdPercent, options.alpha);
+    std::fputs(comparison.table.c_str(), stdout);
+    if (!options.jsonPath.empty()
+        && !writeTextFile(options.jsonPath, comparisonToJson(comparison).dump(2) + "\n", error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        return 2;
+    }
+    return comparison.slowdown ? 1 : 0;
+}
+
+int plotCommand(const PlotOptions& options)
+{
+    std::vector<ResultsFile> files;
+    for (const std::string& path : options.inputPaths) {
+        ResultsFile results;
+        std::string error;
+        if (!loadResultsFile(path, results, error)) {
+            std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+            return 2;
+        }
+        files.push_back(results);
+    }
+    std::string message;
+    const int exitCode = plotResults(files, options.outputPath, message);
+    if (exitCode != 0) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    return exitCode;
+}
+
+int fleetCommand(const FleetOptions& options)
+{
+    const std::vector<std::string> paths = fleetFiles(options.inputPaths);
+    if (paths.empty()) {
+        std::fprintf(stderr, "tarne_host: no result files (*.json) in the folders given\n");
+        return 2;
+    }
+    const Fleet fleet = assessFleet(paths, options.thresholdPercent);
+    std::fputs(fleetTable(fleet).c_str(), stdout);
+    std::fflush(stdout);
+    bool done = true;
+    std::string error;
+    if (!options.jsonPath.empty() && !writeTextFile(options.jsonPath, fleetToJson(fleet).dump(2) + "\n", error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        done = false;
+    }
+    if (!options.csvPath.empty() && !writeTextFile(options.csvPath, fleetToCsv(fleet), error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        done = false;
+    }
+    if (!options.plotPath.empty()) {
+        // One curve per machine that counts, named by its label; the slow
+        // ones say so in the key.
+        std::vector<ResultsFile> files;
+        for (const FleetMachine& machine : fleet.machines) {
+            if (machine.state == MachineState::Ok || machine.state == MachineState::Flagged) {
+                ResultsFile file = machine.results;
+                file.path = machine.label + (machine.state == MachineState::Flagged ? " (slow)" : "") + ".json";
+                files.push_back(file);
+            }
+        }
+        std::string message;
+        if (plotResults(files, options.plotPath, message) != 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            done = false;
+        }
+    }
+    if (!done) {
+        return 2;
+    }
+    return fleetUnhealthy(fleet) ? 1 : 0;
+}
+
+} // namespace host_tool

@@ -1,0 +1,33 @@
+// tarne_host: a person's front end to the tarne_mark module. It runs sweeps
+// of cases with repetitions, shows progress, keeps results as JSON and CSV,
+// compares two result files and draws the curves.
+#include "host_tool/cli/commands.h"
+#include "host_tool/cli/options.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases, compares and draws the "
+                 "results"};
+    host_tool::Options options;
+    host_tool::declareOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& problem) {
+        // Help is a success; every misuse of the command line is exit code 2.
+        return app.exit(problem) == 0 ? 0 : 2;
+    }
+    if (options.compareCommand->parsed()) {
+        return host_tool::compareCommand(options.compare);
+    }
+    if (options.plotCommand->parsed()) {
+        return host_tool::plotCommand(options.plot);
+    }
+    if (options.fleetCommand->parsed()) {
+        return host_tool::fleetCommand(options.fleet);
+    }
+    std::string commandLine;
+    for (int i = 0; i < argc; ++i) {
+        commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
+    }
+    return host_tool::runCommand(options.run, commandLine);
+}

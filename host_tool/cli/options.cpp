@@ -1,0 +1,127 @@
+#include "host_tool/cli/options.h"
+
+#include "host_tool/base/version.h"
+
+namespace host_tool {
+
+namespace {
+
+void declareRun(CLI::App& run, RunSettings& options)
+{
+    run.add_option("-t,--tests", options.tests, "Tests: cpu, cache, ram, several separated by commas, or all")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"cpu", "cache", "ram", "all"}, CLI::ignore_case))
+        ->capture_default_str();
+    run.add_option("-s,--sets", options.sets,
+                   "Instruction sets: sse, sse2, 3dnow, several separated by commas, or all (every set the "
+                   "module accepts on this processor)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"sse", "sse2", "3dnow", "all"}, CLI::ignore_case))
+        ->capture_default_str();
+    run.add_option("-k,--sizes", options.sizes,
+                   "Working-set sizes of CACHE and RAM: 64K, 1M, 1G, ranges such as 4K..4M, or all; separated "
+                   "by commas")
+        ->delimiter(',')
+        ->capture_default_str();
+    run.add_option("-T,--seconds", options.seconds, "Seconds per module run")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    run.add_option("-r,--repetitions", options.repetitions, "Runs per case, taken round-robin over the cases")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    run.add_option("--until-cv", options.untilCv,
+                   "After the repetitions, give the cases whose CV is above this many per cent further rounds, "
+                   "until they meet it or reach --max-repetitions")
+        ->check(CLI::Range(0.01, 100.0));
+    run.add_option("--max-repetitions", options.maxRepetitions, "Runs per case at most, with --until-cv")
+        ->check(CLI::Range(3, 1000))
+        ->capture_default_str();
+    run.add_option("--warmup", options.warmup, "Rounds over every case run first and not recorded")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+    run.add_option("--module", options.modulePath, "The module to run (default: tarne_mark beside tarne_host)");
+    run.add_option("--marker", options.marker, "The module's marker word (default: the one this build was "
+                                               "configured with)");
+    run.add_option("--core", options.core, "Pin every module run to this core")->check(CLI::Range(0, 1023));
+    run.add_option("--copies", options.copies,
+                   "Copies of the module run at once, each pinned to a core of its own, their figures added: "
+                   "counts such as 1,2,4, ranges such as 1..8, or all (one per usable core); every case runs "
+                   "with every count")
+        ->delimiter(',')
+        ->capture_default_str();
+    run.add_option("--cores", options.cores,
+                   "The cores the copies take, in order, such as 0,2 or 4..7 (default: distinct physical cores "
+                   "first, spread over packages and NUMA nodes, SMT siblings last)")
+        ->delimiter(',');
+    run.add_option("--grace", options.grace,
+                   "Seconds a run may last beyond its own before it is stopped and counted as hung")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->capture_default_str();
+    run.add_option("--json", options.jsonPath, "Write the results as JSON to this file");
+    run.add_option("--csv", options.csvPath, "Write one line per module run as CSV to this file");
+    run.add_option("--plot", options.plotPath, "Draw the results into this PNG file (needs gnuplot)");
+    run.add_option("--keep-reports", options.reportsDirectory,
+                   "Keep every run's report file in this directory");
+    run.add_flag("--require-quiet", options.requireQuiet,
+                 "Refuse to run (exit code 2) when a condition seen before the sweep would make the figures "
+                 "unreliable, instead of warning");
+}
+
+void declareCompare(CLI::App& compare, CompareOptions& options)
+{
+    compare.add_option("old", options.oldPath, "Results of the earlier run (JSON)")->required();
+    compare.add_option("new", options.newPath, "Results of the later run (JSON)")->required();
+    compare.add_option("--threshold", options.thresholdPercent,
+                       "Exit with 1 when a case's median fell by more than this many per cent and the test "
+                       "finds it slower (or too few runs leave the medians alone to decide)")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    compare.add_option("--alpha", options.alpha,
+                       "Significance level of the test: below it a difference counts as real; the interval of "
+                       "the ratio has confidence 1 - alpha")
+        ->check(CLI::Range(1e-9, 0.5))
+        ->capture_default_str();
+    compare.add_option("--json", options.jsonPath, "Write the comparison as JSON to this file");
+    compare.add_flag("--same-machine", options.sameMachine,
+                     "Refuse (exit code 2) when the two files come from machines with different processors or "
+                     "memory, or one of them does not say");
+}
+
+void declarePlot(CLI::App& plot, PlotOptions& options)
+{
+    plot.add_option("results", options.inputPaths, "Result files (JSON); each adds its own curves")->required();
+    plot.add_option("-o,--output", options.outputPath, "The PNG file to write")->required();
+}
+
+void declareFleet(CLI::App& fleet, FleetOptions& options)
+{
+    fleet.add_option("results", options.inputPaths, "Result files (JSON), one per machine, or folders of them")
+        ->required();
+    fleet.add_option("--threshold", options.thresholdPercent,
+                     "Flag a machine whose median of a case is more than this many per cent below the fleet's")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    fleet.add_option("--json", options.jsonPath, "Write the fleet's table as JSON to this file");
+    fleet.add_option("--csv", options.csvPath, "Write one line per machine and case as CSV to this file");
+    fleet.add_option("--plot", options.plotPath, "Draw every machine's curves into this PNG file, the slow ones "
+                                                 "named so (needs gnuplot)");
+}
+
+} // namespace
+
+void declareOptions(CLI::App& app, Options& options)
+{
+    app.set_version_flag("--version", versionText(), "Print the version and the commit it was built from");
+    app.require_subcommand(1);
+    options.runCommand = app.add_subcommand("run", "Run the module over a sweep of cases and show the results");
+    options.compareCommand = app.add_subcommand("compare", "Compare two result files case by case: medians, a rank test and a verdict");
+    options.plotCommand = app.add_subcommand("plot", "Draw figure against working-set size from result files");
+    options.fleetCommand =
+        app.add_subcommand("fleet", "Compare many machines' result files: each machine against the fleet's median");
+    declareRun(*options.runCommand, options.run);
+    declareCompare(*options.compareCommand, options.compare);
+    declarePlot(*options.plotCommand, options.plot);
+    declareFleet(*options.fleetCommand, options.fleet);
+}
+
+} // namespace host_tool

@@ -1,0 +1,49 @@
+#pragma once
+// The command line of tarne_host: the subcommands run, compare and plot and
+// their options, through CLI11.
+#include "host_tool/sweep/run_settings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+struct CompareOptions {
+    std::string oldPath;
+    std::string newPath;
+    double thresholdPercent = 5.0;
+    double alpha = 0.05;
+    std::string jsonPath;
+    bool sameMachine = false; // a difference in processor or memory is an error
+};
+
+struct PlotOptions {
+    std::vector<std::string> inputPaths;
+    std::string outputPath;
+};
+
+struct FleetOptions {
+    std::vector<std::string> inputPaths; // result files, or folders of them
+    double thresholdPercent = 10.0;
+    std::string jsonPath;
+    std::string csvPath;
+    std::string plotPath;
+};
+
+struct Options {
+    RunSettings run;
+    CompareOptions compare;
+    PlotOptions plot;
+    FleetOptions fleet;
+    CLI::App* runCommand = nullptr;
+    CLI::App* compareCommand = nullptr;
+    CLI::App* plotCommand = nullptr;
+    CLI::App* fleetCommand = nullptr;
+};
+
+// Declares the subcommands and their options on app, bound to options.
+void declareOptions(CLI::App& app, Options& options);
+
+} // namespace host_tool

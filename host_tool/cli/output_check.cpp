@@ -1,0 +1,72 @@
+#include "host_tool/cli/output_check.h"
+
+#include "host_tool/export/plot.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace host_tool {
+
+namespace {
+
+// Opened for appending, so that an existing file keeps its content until the
+// results replace it.
+bool canWriteFile(const std::string& path)
+{
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) {
+        return false;
+    }
+    const bool existed = fs::exists(path, ignored);
+    const bool opened = static_cast<bool>(std::ofstream(path, std::ios::binary | std::ios::app));
+    if (opened && !existed) {
+        fs::remove(path, ignored);
+    }
+    return opened;
+}
+
+bool checkFile(const char* what, const std::string& path, std::string& error)
+{
+    if (path.empty() || canWriteFile(path)) {
+        return true;
+    }
+    error = std::string("cannot write the ") + what + " file " + path;
+    return false;
+}
+
+bool checkReportsFolder(const std::string& folder, std::string& error)
+{
+    if (folder.empty()) {
+        return true;
+    }
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    if (!fs::is_directory(folder, ignored)) {
+        error = "cannot create the folder " + folder;
+        return false;
+    }
+    const fs::path probe = fs::path(folder) / ".tarne_host-write-check";
+    if (!canWriteFile(probe.string())) {
+        error = "cannot write into the folder " + folder;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkOutputs(const RunSettings& settings, std::string& error)
+{
+    if (!checkFile("JSON", settings.jsonPath, error) || !checkFile("CSV", settings.csvPath, error)
+        || !checkFile("PNG", settings.plotPath, error)) {
+        return false;
+    }
+    if (!settings.plotPath.empty() && findGnuplot(error).empty()) {
+        return false;
+    }
+    return checkReportsFolder(settings.reportsDirectory, error);
+}
+
+} // namespace host_tool

@@ -1,0 +1,17 @@
+#pragma once
+// Whether every output a run was asked for can be written, checked before
+// the first module starts: a sweep must not run to its end for results it
+// cannot keep.
+#include "host_tool/sweep/run_settings.h"
+
+#include <string>
+
+namespace host_tool {
+
+// The JSON, CSV and PNG files can be created or appended to (a file that did
+// not exist is removed again, one that did is left as it was), --plot finds
+// gnuplot, and the reports folder exists (it is created) and takes a file.
+// False with a message naming the first that cannot.
+bool checkOutputs(const RunSettings& settings, std::string& error);
+
+} // namespace host_tool

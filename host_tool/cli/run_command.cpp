@@ -1,0 +1,196 @@
+#include "host_tool/cli/commands.h"
+
+#include "host_tool/base/text_file.h"
+#include "host_tool/sweep/case_run.h"
+#include "host_tool/machine/fingerprint.h"
+#include "host_tool/machine/noise_guard.h"
+#include "host_tool/cli/output_check.h"
+#include "host_tool/stats/outliers.h"
+#include "host_tool/sweep/plan.h"
+#include "host_tool/export/plot.h"
+#include "host_tool/sweep/progress.h"
+#include "host_tool/export/results_csv.h"
+#include "host_tool/export/results_json.h"
+#include "host_tool/export/results_table.h"
+#include "host_tool/sweep/set_probe.h"
+#include "host_tool/sweep/stop_request.h"
+#include "host_tool/sweep/sweep.h"
+#include "host_tool/machine/system_facts.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace host_tool {
+
+namespace {
+
+bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const std::string& toolCommandLine,
+                  int& plotExitCode)
+{
+    bool written = true;
+    std::string error;
+    const nlohmann::ordered_json document = sweepToJson(sweep, settings, toolCommandLine);
+    if (!settings.jsonPath.empty() && !writeTextFile(settings.jsonPath, document.dump(2) + "\n", error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        written = false;
+    }
+    if (!settings.csvPath.empty() && !writeTextFile(settings.csvPath, sweepToCsv(sweep), error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        written = false;
+    }
+    plotExitCode = 0;
+    if (!settings.plotPath.empty()) {
+        ResultsFile results;
+        results.path = settings.jsonPath.empty() ? "results" : settings.jsonPath;
+        std::string message;
+        plotExitCode =
+            resultsFromJson(document, results, message) ? plotResults({results}, settings.plotPath, message) : 1;
+        if (plotExitCode != 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+    }
+    return written;
+}
+
+// On standard error, so that the table on standard output stays clean.
+void printWarnings(const std::vector<NoiseWarning>& warnings)
+{
+    for (const NoiseWarning& warning : warnings) {
+        std::fprintf(stderr, "tarne_host: warning: %s\n", warning.detail.c_str());
+    }
+}
+
+// The module exists, every output can be written, the machine is quiet
+// where --require-quiet asks it to be, the copies have their cores and the
+// plan holds: the checks that end a run with 2 before its sweep starts. The
+// machine's fingerprint and the conditions seen in it come back in any case,
+// and the cases whose copies do not fit in memory are set aside.
+bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector<SkippedCase>& skipped,
+                Fingerprint& fingerprint, std::vector<NoiseWarning>& warnings, std::string& error)
+{
+    std::error_code problem;
+    if (!fs::is_regular_file(settings.modulePath, problem)) {
+        error = "no module at " + settings.modulePath + " (--module names another)";
+        return false;
+    }
+    if (!checkOutputs(settings, error) || !planCopies(settings, machineTopology(), error)) {
+        return false;
+    }
+    fingerprint = machineFingerprint();
+    addModuleIdentity(fingerprint, settings.modulePath);
+    warnings = preSweepWarnings(fingerprint);
+    if (settings.requireQuiet && !warnings.empty()) {
+        printWarnings(warnings);
+        error = "not run: the machine is not quiet (--require-quiet)";
+        return false;
+    }
+    const SetProbe probe = [&](std::vector<InstructionSet>& accepted, std::string& message) {
+        return probeSets(settings.modulePath, settings.marker, (fs::path(settings.scratchFolder) / "probe").string(),
+                         accepted, message);
+    };
+    if (!planRun(settings, probe, cases, error)) {
+        return false;
+    }
+    if (fingerprint.memoryAvailableKb) {
+        skipCasesBeyondMemory(cases, *fingerprint.memoryAvailableKb, skipped);
+    }
+    return true;
+}
+
+// On standard error, before the sweep: what will not run, and why.
+void printSkipped(const std::vector<SkippedCase>& skipped)
+{
+    for (const SkippedCase& entry : skipped) {
+        std::fprintf(stderr, "tarne_host: %s skipped: its copies need %lld MB of memory, %lld MB are available\n",
+                     caseName(entry.spec).c_str(), entry.neededKb / 1024, entry.availableKb / 1024);
+    }
+}
+
+// A first round slower than the rest, case after case, says more about the
+// machine than about the cases; warm-up rounds keep it out of the results.
+void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
+{
+    const int cases = casesWithLowFirstRun(sweep.cases);
+    if (cases > 0) {
+        std::fprintf(stderr,
+                     "tarne_host: the first round's runs are outliers in %d case%s: the machine may have been "
+                     "ramping its clock; try %s\n",
+                     cases, cases == 1 ? "" : "s", warmupRounds == 0 ? "--warmup 1" : "more --warmup rounds");
+    }
+}
+
+// The sweep, with every process's time taken at its start and after each
+// run (not during one, where reading them would compete with the module),
+// for the processes that competed with the modules.
+SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const RunSettings& settings,
+                                   std::vector<NoiseWarning>& busyProcesses)
+{
+    BusyProcessWatch busy(static_cast<long>(thisProcessId()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto sampleProcesses = [&] {
+        busy.sample(processCpuTimes(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    sampleProcesses();
+    const auto runAndSample = [&](const CaseSpec& spec, int repetition, const RunSetup& setup,
+                                  const RunWatcher& watch, const StopCheck& stop) {
+        const RunRecord record = runCase(spec, repetition, setup, watch, stop);
+        sampleProcesses();
+        return record;
+    };
+    Progress progress(stderr);
+    const SweepSteps steps{runAndSample, stopRequested};
+    SweepResult sweep = runSweep(cases, settings, steps, progress);
+    busyProcesses = busy.warnings();
+    return sweep;
+}
+
+} // namespace
+
+int runCommand(RunSettings settings, const std::string& toolCommandLine)
+{
+    installStopRequest();
+    completeRunSettings(settings);
+    std::vector<CaseSpec> cases;
+    std::vector<SkippedCase> skipped;
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
+    std::string error;
+    std::error_code ignored;
+    if (!prepareRun(settings, cases, skipped, fingerprint, warnings, error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        fs::remove_all(settings.scratchFolder, ignored);
+        return 2;
+    }
+    printWarnings(warnings);
+    printSkipped(skipped);
+
+    std::vector<NoiseWarning> busyProcesses;
+    SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
+    fs::remove_all(settings.scratchFolder, ignored);
+    fingerprint.loadAtEnd = currentLoadAverage();
+    warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
+    sweep.fingerprint = fingerprint;
+    sweep.warnings = warnings;
+    sweep.skipped = skipped;
+    std::fputs(sweepTable(sweep, settings).c_str(), stdout);
+    std::fflush(stdout);
+    warnOfLowFirstRound(sweep, settings.warmup);
+    // After the table, which a terminal shows right below the progress line.
+    printWarnings(busyProcesses);
+    int plotExitCode = 0;
+    const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
+    stopHandled();
+
+    if (sweep.interrupted) {
+        return stopExitCode();
+    }
+    if (sweepFailed(sweep)) {
+        return 1;
+    }
+    return written && plotExitCode == 0 ? 0 : 2;
+}
+
+} // namespace host_tool

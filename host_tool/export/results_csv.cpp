@@ -1,0 +1,30 @@
+#include "host_tool/export/results_csv.h"
+
+#include "host_tool/base/number_format.h"
+#include "host_tool/export/case_identity.h"
+#include "host_tool/model/copies.h"
+
+namespace host_tool {
+
+std::string sweepToCsv(const SweepResult& sweep)
+{
+    std::string csv = std::string(caseIdentityCsvColumns)
+                      + ",unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,cv,case_err_lines,detail\n";
+    for (const CaseResult& result : sweep.cases) {
+        const CaseSpec& spec = result.spec;
+        const Aggregate& aggregate = result.aggregate;
+        const bool any = aggregate.count > 0;
+        for (const RunRecord& run : result.runs) {
+            csv += caseIdentityCsv(spec) + "," + unitName(spec.test) + ","
+                   + std::to_string(run.repetition) + "," + outcomeName(run.outcome) + ","
+                   + std::to_string(run.exitCode) + "," + (run.hasFinal ? std::to_string(run.finalFigure) : "") + ","
+                   + std::to_string(errLineCount(run)) + "," + exactNumber(run.seconds) + ","
+                   + (any ? exactNumber(aggregate.median) : "") + "," + (any ? exactNumber(aggregate.min) : "") + ","
+                   + (any ? exactNumber(aggregate.max) : "") + "," + (aggregate.hasCv ? exactNumber(aggregate.cv) : "") + ","
+                   + std::to_string(aggregate.errCount) + "," + csvField(run.detail) + "\n";
+        }
+    }
+    return csv;
+}
+
+} // namespace host_tool

@@ -1,0 +1,56 @@
+#pragma once
+// The conditions that make a sweep's figures unreliable: those seen before
+// it starts (load, frequency governor, boost, hypervisor, swap in use) and
+// another process busy while it runs. They are warnings; --require-quiet
+// makes those seen before the start a refusal.
+#include "host_tool/machine/fingerprint.h"
+#include "host_tool/machine/system_facts.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host_tool {
+
+struct NoiseWarning {
+    std::string condition; // "load", "governor", "boost", "hypervisor", "swap", "busy-process"
+    std::string detail;    // one line for a person
+};
+
+// A process busier than this share of one core while the sweep runs is
+// noise; so is a load average above this share of the logical cores.
+constexpr double busyShareOfACore = 0.1;
+
+std::vector<NoiseWarning> preSweepWarnings(const Fingerprint& fingerprint);
+
+// The processor time of the system's processes between samples taken
+// through a sweep, leaving out this process and its descendants (the
+// modules).
+class BusyProcessWatch {
+public:
+    explicit BusyProcessWatch(long selfPid);
+
+    // The processes as listed at a moment, in seconds since the first sample.
+    void sample(const std::vector<ProcessCpu>& processes, double atSeconds);
+
+    // One warning per process that used more than a tenth of a core
+    // between the first sample and the last.
+    std::vector<NoiseWarning> warnings() const;
+
+private:
+    struct Seen {
+        std::string name;
+        double firstCpuSeconds = 0;
+        double lastCpuSeconds = 0;
+        bool ours = false;
+    };
+    using Identity = std::pair<long, unsigned long long>; // pid, start
+
+    long selfPid_;
+    bool sampled_ = false;
+    double lastSeconds_ = 0;
+    std::map<Identity, Seen> seen_;
+};
+
+} // namespace host_tool

@@ -1,0 +1,155 @@
+#include "host_tool/machine/system_facts.h"
+
+
+#include <windows.h>
+#include <io.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace host_tool {
+
+namespace {
+
+const char* cacheTypeName(PROCESSOR_CACHE_TYPE type)
+{
+    switch (type) {
+    case CacheData: return "Data";
+    case CacheInstruction: return "Instruction";
+    case CacheUnified: return "Unified";
+    default: return "Trace";
+    }
+}
+
+// The logical cores of processor group 0 (the only one a 32-bit process
+// runs on) that a mask names.
+std::vector<int> coresOfMask(KAFFINITY mask)
+{
+    std::vector<int> cores;
+    for (int core = 0; core < static_cast<int>(8 * sizeof mask); ++core) {
+        if ((mask >> core) & 1) {
+            cores.push_back(core);
+        }
+    }
+    return cores;
+}
+
+} // namespace
+
+Topology machineTopology()
+{
+    Topology topology;
+    DWORD bytes = 0;
+    GetLogicalProcessorInformationEx(RelationAll, nullptr, &bytes);
+    std::vector<unsigned char> buffer(bytes);
+    if (bytes == 0
+        || !GetLogicalProcessorInformationEx(
+            RelationAll, reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data()), &bytes)) {
+        return topology;
+    }
+    DWORD_PTR allowed = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) {
+        allowed = ~static_cast<DWORD_PTR>(0);
+    }
+    std::vector<CorePlace> places(8 * sizeof(KAFFINITY));
+    for (size_t core = 0; core < places.size(); ++core) {
+        places[core].core = static_cast<int>(core);
+    }
+    int physicalCores = 0;
+    int packages = 0;
+    for (DWORD offset = 0; offset < bytes;) {
+        const auto* entry = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
+        if (entry->Relationship == RelationProcessorCore || entry->Relationship == RelationProcessorPackage) {
+            const PROCESSOR_RELATIONSHIP& processor = entry->Processor;
+            const bool core = entry->Relationship == RelationProcessorCore;
+            const int number = core ? physicalCores++ : packages++;
+            for (WORD group = 0; group < processor.GroupCount; ++group) {
+                if (processor.GroupMask[group].Group != 0) {
+                    continue;
+                }
+                for (int logical : coresOfMask(processor.GroupMask[group].Mask)) {
+                    (core ? places[logical].physicalCore : places[logical].package) = number;
+                }
+            }
+        } else if (entry->Relationship == RelationNumaNode && entry->NumaNode.GroupMask.Group == 0) {
+            for (int logical : coresOfMask(entry->NumaNode.GroupMask.Mask)) {
+                places[logical].node = static_cast<int>(entry->NumaNode.NodeNumber);
+            }
+        }
+        offset += entry->Size;
+    }
+    for (const CorePlace& place : places) {
+        if (place.physicalCore >= 0 && ((allowed >> place.core) & 1) != 0) {
+            topology.cores.push_back(place);
+        }
+    }
+    return topology;
+}
+
+std::vector<CacheLevel> cacheLevels(int core)
+{
+    std::vector<CacheLevel> levels;
+    DWORD bytes = 0;
+    GetLogicalProcessorInformation(nullptr, &bytes);
+    if (bytes == 0) {
+        return levels;
+    }
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> entries(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+    if (!GetLogicalProcessorInformation(entries.data(), &bytes)) {
+        return levels;
+    }
+    const ULONG_PTR coreMask = static_cast<ULONG_PTR>(1) << (core < 0 ? 0 : core);
+    for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& entry : entries) {
+        if (entry.Relationship == RelationCache && (entry.ProcessorMask & coreMask) != 0) {
+            CacheLevel cache;
+            cache.level = entry.Cache.Level;
+            cache.type = cacheTypeName(entry.Cache.Type);
+            cache.kb = entry.Cache.Size / 1024;
+            levels.push_back(cache);
+        }
+    }
+    return levels;
+}
+
+std::string hostName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = sizeof name;
+    return GetComputerNameA(name, &length) ? std::string(name, length) : std::string();
+}
+
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_s(&utc, &now);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+bool isTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
+std::vector<ProcessCpu> processCpuTimes()
+{
+    return std::vector<ProcessCpu>();
+}
+
+unsigned long thisProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+std::string findProgramInPath(const std::string& name)
+{
+    char found[MAX_PATH];
+    const DWORD length = SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(found, length) : std::string();
+}
+
+} // namespace host_tool

@@ -1,0 +1,131 @@
+#include "host_tool/model/copies.h"
+
+#include <algorithm>
+
+namespace host_tool {
+
+namespace {
+
+double endOf(const CopyRecord& copy)
+{
+    return copy.startOffset + copy.run.seconds;
+}
+
+} // namespace
+
+double overlapOf(const std::vector<CopyRecord>& copies)
+{
+    if (copies.size() < 2) {
+        return 1.0;
+    }
+    double lastStart = copies.front().startOffset;
+    double firstEnd = endOf(copies.front());
+    double longest = 0;
+    for (const CopyRecord& copy : copies) {
+        lastStart = std::max(lastStart, copy.startOffset);
+        firstEnd = std::min(firstEnd, endOf(copy));
+        longest = std::max(longest, copy.run.seconds);
+    }
+    if (longest <= 0) {
+        return 0.0;
+    }
+    return std::clamp((firstEnd - lastStart) / longest, 0.0, 1.0);
+}
+
+std::string copyName(size_t index, const CorePlace& place)
+{
+    std::string name = "copy " + std::to_string(index + 1);
+    if (place.core >= 0) {
+        name += " (core " + std::to_string(place.core) + ")";
+    }
+    return name;
+}
+
+RunRecord combineCopies(std::vector<CopyRecord> copies)
+{
+    if (copies.size() == 1) {
+        RunRecord run = copies.front().run;
+        run.copies = std::move(copies);
+        return run;
+    }
+    RunRecord run;
+    const RunRecord& first = copies.front().run;
+    run.repetition = first.repetition;
+    run.commandLine = first.commandLine;
+    run.ended = true;
+    run.hasFinal = true;
+    double start = copies.front().startOffset;
+    double end = endOf(copies.front());
+    const CopyRecord* failed = nullptr;
+    bool interrupted = false;
+    for (const CopyRecord& copy : copies) {
+        start = std::min(start, copy.startOffset);
+        end = std::max(end, endOf(copy));
+        run.ended = run.ended && copy.run.ended;
+        if (run.exitCode == 0) {
+            run.exitCode = copy.run.exitCode;
+        }
+        if (!run.header.present) {
+            run.header = copy.run.header;
+        }
+        run.hasFinal = run.hasFinal && copy.run.hasFinal;
+        run.finalFigure += copy.run.finalFigure;
+        if (isFailure(copy.run.outcome) && (failed == nullptr || endOf(copy) < endOf(*failed))) {
+            failed = &copy;
+        }
+        interrupted = interrupted || copy.run.outcome == Outcome::Interrupted;
+    }
+    if (!run.hasFinal) {
+        run.finalFigure = 0;
+    }
+    run.seconds = end - start;
+    if (failed != nullptr) {
+        run.outcome = failed->run.outcome;
+        run.detail = copyName(static_cast<size_t>(failed - copies.data()), failed->place) + ": "
+                     + (failed->run.detail.empty() ? outcomeName(failed->run.outcome) : failed->run.detail);
+    } else if (interrupted) {
+        run.outcome = Outcome::Interrupted;
+        run.detail = "stopped with the sweep";
+    } else {
+        run.outcome = Outcome::Ok;
+    }
+    run.overlap = overlapOf(copies);
+    run.copies = std::move(copies);
+    return run;
+}
+
+std::optional<double> scalingEfficiency(const std::vector<CaseResult>& cases, const CaseResult& result)
+{
+    CaseSpec single = result.spec;
+    single.copies = 1;
+    for (const CaseResult& candidate : cases) {
+        if (sameCase(candidate.spec, single) && candidate.aggregate.count > 0 && result.aggregate.count > 0
+            && candidate.aggregate.median > 0) {
+            return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);
+        }
+    }
+    return std::nullopt;
+}
+
+int lowOverlapRuns(const CaseResult& result)
+{
+    int count = 0;
+    for (const RunRecord& run : result.runs) {
+        count += run.hasFinal && run.overlap < lowOverlap ? 1 : 0;
+    }
+    return count;
+}
+
+int errLineCount(const RunRecord& run)
+{
+    if (run.copies.size() < 2) {
+        return static_cast<int>(run.errLines.size());
+    }
+    int count = 0;
+    for (const CopyRecord& copy : run.copies) {
+        count += static_cast<int>(copy.run.errLines.size());
+    }
+    return count;
+}
+
+} // namespace host_tool

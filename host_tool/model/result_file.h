@@ -1,0 +1,35 @@
+#pragma once
+// A result file as compare, plot and fleet read it back: per case its
+// identity, aggregates and final figures, and the machine it ran on.
+#include "host_tool/machine/fingerprint.h"
+#include "host_tool/machine/system_facts.h"
+#include "host_tool/model/cases.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host_tool {
+
+struct CaseSummary {
+    CaseSpec spec;
+    bool hasMedian = false;
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    bool failed = false;
+    std::vector<double> figures; // the runs' final figures, in run order
+};
+
+struct ResultsFile {
+    std::string path;
+    std::vector<CaseSummary> cases;
+    std::vector<CacheLevel> caches;
+    std::string host;         // the machine's name, as the file gives it
+    bool interrupted = false; // the sweep was stopped before its end
+    int pinnedCore = -1;      // the core every run was pinned to; -1: none
+    std::string build;        // tarne_host's version and commit; "" when the file does not say
+    std::optional<Fingerprint> fingerprint; // none in files written before fingerprints
+};
+
+} // namespace host_tool
