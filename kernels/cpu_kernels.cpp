@@ -22,6 +22,7 @@ void setUpGroup(Element* scratch, const Element* operands, int32_t lanes)
     }
 }
 
+// Instantiated here only, so that the bench runs the module's own compiled set-up.
 template void setUpGroup(float*, const float*, int32_t);
 template void setUpGroup(double*, const double*, int32_t);
 
