@@ -7,17 +7,18 @@
 //   bench_loops cpu|cache|ram sse|sse2 SIZE_KB SECONDS
 //
 // Prints one number: MFLOP/s (cpu, cache) or MB/s (ram), counted as the
-// module counts them. The operands are the module's own tables, and the cache
-// block is filled by the module's own code.
+// module counts them. The operands are the module's own tables; the work per
+// call, the variants and the CPU groups' set-up are the kernels' own, and the
+// cache block is filled by the module's own code.
 #include "common/bench_mode.h"
 #include "common/bench_state.h"
 #include "common/shared_buffers.h"
 #include "driver/cache_block.h"
 #include "driver/calibration.h"
 #include "driver/operand_tables.h"
-#include "kernels/cache_timed_loops.h"
-#include "kernels/cpu_timed_loops.h"
-#include "kernels/ram_timed_loops.h"
+#include "kernels/cache_kernel.h"
+#include "kernels/cpu_kernel.h"
+#include "kernels/ram_kernel.h"
 #include "platform/platform.h"
 #include "shell/run_config.h"
 
@@ -69,49 +70,36 @@ Element* allocate(size_t elements)
     return block;
 }
 
-// The scratch rows of the module's CPU kernel for one operand group.
+// Every operand group through the loop, as the kernel walks them.
 template <typename Element>
-void setUpGroup(Element* scratch, const Element* operands, int32_t lanes)
+Call cpuCall(const CpuVariant<Element>& variant, const Element* operands)
 {
-    for (int32_t k = 0; k < lanes; ++k) {
-        const Element a = operands[k];
-        scratch[k] = a;
-        scratch[lanes + k] = static_cast<Element>(0.6) / a;
-        scratch[2 * lanes + k] = static_cast<Element>(0.5) * a;
-        scratch[3 * lanes + k] = static_cast<Element>(-0.7) * a;
-        scratch[4 * lanes + k] = static_cast<Element>(1.4) * a;
-    }
-}
-
-// Every operand group through the loop, 25 x repeatCount iterations each.
-template <typename Element>
-Call cpuCall(void (*loop)(Element*, int32_t), const Element* operands, int32_t lanes)
-{
-    Element* scratch = allocate<Element>(5 * lanes);
+    Element* scratch = allocate<Element>(5 * variant.lanes);
     return [=](int32_t repeatCount) {
-        const int32_t iterations = 25 * repeatCount;
-        for (int32_t first = 0; first < operandCount; first += lanes) {
-            setUpGroup(scratch, operands + first, lanes);
-            loop(scratch, iterations);
+        const int32_t iterations = cpuIterationsPerRepeat * repeatCount;
+        for (int32_t first = 0; first < operandCount; first += variant.lanes) {
+            setUpGroup(scratch, operands + first, variant.lanes);
+            variant.timedLoop(scratch, iterations);
         }
-        return iterations * 0.032768;
+        return iterations * cpuMflopPerIteration;
     };
 }
 
-// The block group by group, each group read 1024 x repeatCount times.
+// The block group by group, as the kernel walks it.
 template <typename Element>
-Call cacheCall(void (*loop)(const Element*, const Element*, Element*, int32_t), const Element* operands,
-               Element* block, Element* out, int32_t elements, int32_t sliceLength)
+Call cacheCall(const CacheVariant<Element>& variant, const Element* operands, Element* block, Element* out,
+               double blockCount)
 {
+    const auto elements = static_cast<int32_t>(blockCount * 1024.0);
     return [=](int32_t repeatCount) {
-        const int32_t iterations = 1024 * repeatCount;
-        const int32_t groupLength = 4 * sliceLength;
+        const int32_t iterations = repeatCount * cacheIterationsPerRepeat;
+        const int32_t groupLength = 4 * variant.sliceLength;
         int32_t offset = 0;
         for (int32_t first = 0; first + groupLength <= elements; first += groupLength) {
-            loop(operands + offset, block + first, out + offset, iterations);
-            offset = offset + sliceLength > 1023 ? 0 : offset + sliceLength;
+            variant.timedLoop(operands + offset, block + first, out + offset, iterations);
+            offset = offset + variant.sliceLength > 1023 ? 0 : offset + variant.sliceLength;
         }
-        return iterations * (elements / 1024.0) * 0.001024;
+        return (iterations * blockCount) * cacheMflopPerIterationBlock;
     };
 }
 
@@ -120,31 +108,31 @@ Call cacheCall(void (*loop)(const Element*, const Element*, Element*, int32_t), 
 // repeatCount passes and every sixth one writes first. The first two calls
 // are the calibration of rateOver; the figure covers the calls after them.
 template <typename Element>
-double ramRate(void (*write)(const Element*, Element*, int32_t, Element*),
-               void (*read)(const Element*, int32_t, int32_t, Element*), const Element* operands, size_t bytes,
-               double seconds)
+double ramRate(const RamVariant<Element>& variant, const Element* operands, size_t bytes, double seconds)
 {
     Element* buffer = allocate<Element>(bytes / sizeof(Element));
-    Element* scratch = allocate<Element>(16 / sizeof(Element));
+    Element* scratch = allocate<Element>(variant.lanes);
     std::memset(buffer, 0, bytes);
-    const int32_t copies = static_cast<int32_t>(bytes / 128);
-    const double megabytes = bytes / 1e6;
+    // The block count of a run over this size, and the kernel's work from it.
+    const double blockCount = bytes / (1024.0 * sizeof(Element));
+    const auto copies = static_cast<int32_t>(variant.storeCountFactor * blockCount);
+    const double megabytes = blockCount * variant.megabyteFactor;
     int32_t phase = 0;
     auto call = [&](int32_t repeatCount) {
         double moved = repeatCount * megabytes;
         if (phase == 0 || phase == 7) {
-            write(operands, buffer, copies, scratch);
+            variant.writeBlock(operands, buffer, copies, scratch);
             moved += megabytes;
         }
-        std::memset(scratch, 0, 16);
-        read(buffer, repeatCount, copies / 2, scratch);
+        std::memset(scratch, 0, variant.lanes * sizeof(Element));
+        variant.readBlock(buffer, repeatCount, copies / 2, scratch);
         phase = phase == 7 ? 2 : phase + 1;
         return moved;
     };
     call(1); // phase 0: the write and read that the calibration below does not see
     const double rate = rateOver(call, seconds);
     // Intact memory reads back to zero; anything else makes the figure void.
-    for (size_t i = 0; i < 16 / sizeof(Element); ++i) {
+    for (int32_t i = 0; i < variant.lanes; ++i) {
         if (!(scratch[i] == 0)) {
             std::fprintf(stderr, "bench_loops: the read loop did not sum to zero\n");
             std::exit(1);
@@ -175,7 +163,7 @@ int main(int argc, char** argv)
     double rate = 0.0;
     if (std::strcmp(argv[1], "cpu") == 0) {
         platform::raisePriority(); // as the module's steps do
-        rate = rateOver(sse2 ? cpuCall(cpuLoopSse2, doubles, 2) : cpuCall(cpuLoopSse, singles, 4), seconds);
+        rate = rateOver(sse2 ? cpuCall(cpuSse2, doubles) : cpuCall(cpuSse, singles), seconds);
     } else if (std::strcmp(argv[1], "cache") == 0) {
         // The module's own block: blockCount and the block as its preparation leaves them.
         runConfig.modeNumber = sse2 ? ModeCacheSse2 : ModeCacheSse;
@@ -185,18 +173,19 @@ int main(int argc, char** argv)
         if (sse2) {
             benchState.workDoubles = allocate<double>(elements);
             fillCacheBlock();
-            call = cacheCall(cacheLoopSse2, doubles, benchState.workDoubles, referenceResults.outDoubles, elements, 16);
+            call = cacheCall(cacheSse2, doubles, benchState.workDoubles, referenceResults.outDoubles,
+                             benchState.blockCount);
         } else {
             benchState.workSingles = allocate<float>(elements);
             fillCacheBlock();
-            call = cacheCall(cacheLoopSse, singles, benchState.workSingles, referenceResults.outSingles, elements, 32);
+            call = cacheCall(cacheSse, singles, benchState.workSingles, referenceResults.outSingles,
+                             benchState.blockCount);
         }
         platform::raisePriority();
         rate = rateOver(call, seconds);
     } else if (std::strcmp(argv[1], "ram") == 0) {
         platform::raisePriority();
-        rate = sse2 ? ramRate(ramWriteSse2, ramReadSse2, doubles, kb * 1024, seconds)
-                    : ramRate(ramWriteSse, ramReadSse, singles, kb * 1024, seconds);
+        rate = sse2 ? ramRate(ramSse2, doubles, kb * 1024, seconds) : ramRate(ramSse, singles, kb * 1024, seconds);
     } else {
         std::fprintf(stderr, "bench_loops: unknown test %s\n", argv[1]);
         return 2;

@@ -3,21 +3,10 @@
 #include "common/bench_state.h"
 #include "common/shared_buffers.h"
 #include "driver/report.h"
-#include "kernels/cache_timed_loops.h"
+#include "kernels/cache_kernel.h"
 #include "kernels/kernels.h"
 
 namespace {
-
-// The work of one call, declared once: T = 1024 x repeatCount iterations, each
-// one operation per element of the block.
-constexpr int32_t cacheIterationsPerRepeat = 1024;
-constexpr double cacheMflopPerIterationBlock = 0.001024;
-
-template <typename Element>
-struct CacheVariant {
-    int32_t sliceLength; // S: operands per group, 8 x lanes
-    void (*timedLoop)(const Element*, const Element*, Element*, int32_t);
-};
 
 // One flushed line and one counted failure per group that differs.
 template <typename Element>
@@ -57,10 +46,6 @@ int runCacheKernel(const CacheVariant<Element>& variant, const Element* operands
     benchState.workTotal = benchState.workTotal + benchState.workPerCall;
     return 1;
 }
-
-const CacheVariant<float> cacheSse = {32, cacheLoopSse};
-const CacheVariant<double> cacheSse2 = {16, cacheLoopSse2};
-const CacheVariant<float> cache3dnow = {16, cacheLoop3dnow};
 
 } // namespace
 

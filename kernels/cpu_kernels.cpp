@@ -4,22 +4,8 @@
 #include "common/bench_state.h"
 #include "common/shared_buffers.h"
 #include "driver/report.h"
-#include "kernels/cpu_timed_loops.h"
+#include "kernels/cpu_kernel.h"
 #include "kernels/kernels.h"
-
-namespace {
-
-// The work of one call, declared once: T = 25 x repeatCount iterations, each
-// 32 vector operations on every operand, 32768 operations in all.
-constexpr int32_t cpuIterationsPerRepeat = 25;
-constexpr double cpuMflopPerIteration = 0.032768;
-
-template <typename Element>
-struct CpuVariant {
-    int32_t lanes;
-    int32_t failureThreshold; // the call stops once errorCount exceeds it
-    void (*timedLoop)(Element*, int32_t);
-};
 
 // Scratch rows: a, 0.6 / a, 0.5 a, -0.7 a, 1.4 a; each the correctly rounded
 // result at the element's precision.
@@ -35,6 +21,12 @@ void setUpGroup(Element* scratch, const Element* operands, int32_t lanes)
         scratch[4 * lanes + k] = static_cast<Element>(1.4) * a;
     }
 }
+
+// Instantiated here only, so that the bench runs the module's own compiled set-up.
+template void setUpGroup(float*, const float*, int32_t);
+template void setUpGroup(double*, const double*, int32_t);
+
+namespace {
 
 // The four accumulators did identical arithmetic and must agree lane by lane
 // (a NaN never agrees). At most one unflushed line per group.
@@ -90,10 +82,6 @@ int runCpuKernel(const CpuVariant<Element>& variant, const Element* operands, El
     benchState.workTotal = benchState.workTotal + benchState.workPerCall;
     return 1;
 }
-
-const CpuVariant<float> cpuSse = {4, 7, cpuLoopSse};
-const CpuVariant<double> cpuSse2 = {2, 3, cpuLoopSse2};
-const CpuVariant<float> cpu3dnow = {2, 3, cpuLoop3dnow};
 
 } // namespace
 

@@ -6,20 +6,10 @@
 #include "common/shared_buffers.h"
 #include "driver/report.h"
 #include "kernels/kernels.h"
-#include "kernels/ram_timed_loops.h"
+#include "kernels/ram_kernel.h"
 #include "kernels/zero_sum.h"
 
 namespace {
-
-template <typename Element>
-struct RamVariant {
-    int32_t windowLength;      // E: elements in the eight-vector window
-    double storeCountFactor;   // S: window copies per block
-    double megabyteFactor;     // F: megabytes per block, read or written once
-    int32_t lanes;             // scratch lanes under test
-    void (*writeBlock)(const Element*, Element*, int32_t, Element*);
-    void (*readBlock)(const Element*, int32_t, int32_t, Element*);
-};
 
 // A check sum that is not zero counts one failure and writes one flushed line.
 template <typename Element>
@@ -60,10 +50,6 @@ int runRamKernel(const RamVariant<Element>& variant, const Element* operands, El
     benchState.megabytesTotal = benchState.megabytesTotal + benchState.megabytesPerCall;
     return 1;
 }
-
-const RamVariant<float> ramSse = {32, 32.0, 0.004096, 4, ramWriteSse, ramReadSse};
-const RamVariant<double> ramSse2 = {16, 64.0, 0.008192, 2, ramWriteSse2, ramReadSse2};
-const RamVariant<float> ram3dnow = {16, 64.0, 0.004096, 2, ramWrite3dnow, ramRead3dnow};
 
 } // namespace
 

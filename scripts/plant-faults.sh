@@ -165,9 +165,9 @@ plant "the RAM store loop stores seven vectors of eight" native kernels/ram_time
 plant "FEMMS after the 3DNow! RAM read block removed" linux-i386 kernels/ram_timed_loops.cpp \
   'RAM_READ("movq", "pfadd", "pfsub", "%%mm", "8", "64", "128") "femms\n\t"' \
   'RAM_READ("movq", "pfadd", "pfsub", "%%mm", "8", "64", "128")'
-plant "the 3DNow! RAM kernel stores half its copies" linux-i386 kernels/ram_kernels.cpp \
+plant "the 3DNow! RAM kernel stores half its copies" linux-i386 kernels/ram_kernel.h \
   '{16, 64.0, 0.004096, 2, ramWrite3dnow' '{16, 32.0, 0.004096, 2, ramWrite3dnow'
-plant "the 3DNow! CACHE kernel takes groups of the SSE size" linux-i386 kernels/cache_kernels.cpp \
+plant "the 3DNow! CACHE kernel takes groups of the SSE size" linux-i386 kernels/cache_kernel.h \
   'cache3dnow = {16, cacheLoop3dnow};' 'cache3dnow = {32, cacheLoop3dnow};'
 
 # The contract between the module and its hosts.
