@@ -44,6 +44,11 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/tarne_host.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarne_host)
 
+# The JSON Schemas of the files tarne_host writes, for the tools that read them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/schemas/results.schema.json ${PROJECT_SOURCE_DIR}/docs/schemas/compare.schema.json
+              ${PROJECT_SOURCE_DIR}/docs/schemas/fleet.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tarne-mark/schemas)
+
 # The licence in Debian's machine-readable copyright format, from LICENSE.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_lines)
 set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/

@@ -2,8 +2,8 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, compare and
-# fleet tests and the machine-code check of the native build; for
+# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, JSON schema,
+# compare and fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
@@ -55,7 +55,8 @@ failing_tests() { # preset
     for program in unit_tests kernel_tests kernel_seam_tests platform_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
-    failures_of "manual pages and completion" ctest --test-dir "$dir" -R '^(manual_pages|bash_completion)$'
+    failures_of "manual pages, completion and JSON schemas" ctest --test-dir "$dir" \
+      -R '^(manual_pages|bash_completion|host_tool_json_schemas)$'
     # tarne_host's commands that read files only: quick through the real
     # program; a plant may name more of its tests (sweeps of a few seconds).
     failures_of host_tool_tests "$dir/host_tool_tests" --gtest_brief=1 \
@@ -287,6 +288,12 @@ plant "Ctrl-C stops the first copy only" native host_tool/sweep/case_run.cpp \
 plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/sweep/case_run.cpp \
   'std::min(nextWatch, deadline) - secondsSince(first_));' \
   'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'Copies.TheHost*'
+# The JSON files against their schemas.
+plant "a copy's first result time left out of the results" native host_tool/results_json.cpp \
+  $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
+  ''
+plant "the interval's low end written as 0 where there is no interval" native host_tool/compare_json.cpp \
+  '{"ratioLow", numberIf(interval, compared.ratioLow)},' '{"ratioLow", compared.ratioLow},'
 
 echo
 if [ "$missed" -ne 0 ]; then

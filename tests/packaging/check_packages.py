@@ -66,7 +66,11 @@ class DebianPackage(unittest.TestCase):
         "./usr/share/doc/tarne-mark/changelog.gz", "./usr/share/doc/tarne-mark/copyright",
         "./usr/share/man/", "./usr/share/man/man1/", "./usr/share/man/man1/tarne_host.1.gz",
         "./usr/share/man/man1/tarne_mark.1.gz",
+        "./usr/share/tarne-mark/", "./usr/share/tarne-mark/schemas/",
+        "./usr/share/tarne-mark/schemas/compare.schema.json", "./usr/share/tarne-mark/schemas/fleet.schema.json",
+        "./usr/share/tarne-mark/schemas/results.schema.json",
     ]
+    SCHEMAS = ("compare.schema.json", "fleet.schema.json", "results.schema.json")
 
     def test_control_fields(self):
         fields = {}
@@ -111,6 +115,23 @@ class DebianPackage(unittest.TestCase):
             for program in ("tarne_host", "tarne_mark"):
                 symbols = run(["nm", os.path.join(root, "usr", "bin", program)])
                 self.assertIn("no symbols", symbols.stderr)
+
+    def test_schemas_are_the_projects_and_hold_the_installed_programs_results(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as work:
+            run(["dpkg-deb", "-x", DEB, root], check=True)
+            folder = os.path.join(root, "usr", "share", "tarne-mark", "schemas")
+            for name in self.SCHEMAS:
+                with self.subTest(schema=name):
+                    with open(os.path.join(folder, name), "rb") as packaged, \
+                            open(os.path.join(SOURCE, "docs", "schemas", name), "rb") as source:
+                        self.assertEqual(packaged.read(), source.read())
+            # The packaged schema takes what the packaged program writes.
+            done = run([os.path.join(root, "usr", "bin", "tarne_host"), *ONE_CASE], cwd=work)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            checked = run(["/usr/bin/python3", "-c", "import json, sys, jsonschema; "
+                           "jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))",
+                           os.path.join(folder, "results.schema.json"), os.path.join(work, "r.json")])
+            self.assertEqual(checked.returncode, 0, checked.stderr)
 
     def test_lintian_finds_no_error_and_no_warning(self):
         done = run(["lintian", "--allow-root", "--fail-on", "error,warning", DEB])
