@@ -289,10 +289,10 @@ plant "the watch wakes every 50 ms, as its waits on each copy in turn did" nativ
   'std::min(nextWatch, deadline) - secondsSince(first_));' \
   'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'Copies.TheHost*'
 # The JSON files against their schemas.
-plant "a copy's first result time left out of the results" native host_tool/results_json.cpp \
+plant "a copy's first result time left out of the results" native host_tool/export/results_json.cpp \
   $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
   ''
-plant "the interval's low end written as 0 where there is no interval" native host_tool/compare_json.cpp \
+plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
   '{"ratioLow", numberIf(interval, compared.ratioLow)},' '{"ratioLow", compared.ratioLow},'
 
 echo
