@@ -39,9 +39,9 @@ echo "== i386 binaries run $i386_mode"
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 # The Wine prefix is made ready in the background while the builds run.
-WINEPREFIX=$(scripts/boot-wine.sh --prefix "$i386_mode")
+WINEPREFIX=$(scripts/wine/boot.sh --prefix "$i386_mode")
 export WINEPREFIX WINEARCH=win32
-. scripts/wine-session.sh
+. scripts/wine/session.sh
 export WINEDEBUG=-all
 # winedbg off: a crash then fails its test at once instead of waiting in a debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
@@ -66,7 +66,7 @@ cleanup() {
 trap cleanup EXIT
 # Its exit code goes to a file, for the Windows tests that wait on it.
 rm -f build/wine-boot.status
-(status=0; scripts/boot-wine.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
+(status=0; scripts/wine/boot.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
  echo "$status" > build/wine-boot.status) &
 boot_pid=$!
 
@@ -131,7 +131,7 @@ windows_tests() {
       echo "== win32 $tier_line"
       ctest --preset win32 "${tier[@]}"
       ;;
-    3)
+    "$WINE_EXIT_NO_32BIT_PROGRAM")
       cat build/wine-boot.log
       if [ "$i386_mode" = native ]; then
         # Where 32-bit code runs natively Wine has always started: a failure
