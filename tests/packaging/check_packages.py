@@ -177,7 +177,7 @@ class WindowsZipUnderWine(unittest.TestCase):
             folder = os.path.join(scratch, "Program Files", f"tarne_mark-{VERSION}-win32")
             with zipfile.ZipFile(ZIP) as archive:
                 archive.extractall(os.path.join(scratch, "Program Files"))
-            done = run([os.path.join(SOURCE, "scripts", "wine-run.sh"), os.path.join(folder, "tarne_host.exe"),
+            done = run([os.path.join(SOURCE, "scripts", "wine", "run.sh"), os.path.join(folder, "tarne_host.exe"),
                         *ONE_CASE], cwd=scratch)
             # Found beside tarne_host.exe, in the folder with the space.
             check_one_case_sweep(self, done, scratch, f"\\Program Files\\tarne_mark-{VERSION}-win32\\tarne_mark.exe")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/wine-run.sh, the way the win32 tests are run under Wine, with
+"""scripts/wine/run.sh, the way the win32 tests are run under Wine, with
 stand-ins for wine and wineserver: a program that fails is not run again, one
 that crashes the emulator (qemu's uncaught signal, or the Wine server dying
 under it) is run once more, in a new session when the server is gone, and a
@@ -14,7 +14,7 @@ import tempfile
 import textwrap
 import unittest
 
-WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run.sh")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine", "run.sh")
 
 # The stand-in server records its process id, listens on a Unix socket as
 # Wine's does, and lives until it is killed.

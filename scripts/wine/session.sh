@@ -1,11 +1,16 @@
-# The Wine session the win32 tests share: one persistent wineserver, whose
-# process id is kept in a file so that every script can tell at once when it
-# has died. Sourced by boot-wine.sh, wine-run.sh and run-tests.sh.
-#
-# A client whose server has died waits on its pipe for ever, and where
-# 32-bit code is emulated the server itself can crash under the emulator, so
-# every Wine program here runs watched: it is ended within seconds of its
-# server's death and the caller is told.
+# shellcheck shell=bash
+# The Wine session the win32 tests share: one persistent wineserver whose
+# process id is kept in a file, and every Wine program run watched so that it
+# ends within seconds of the server's death. Sourced by boot.sh, run.sh and
+# the test command. Exit codes, files and environment: README.md here.
+
+# The exit codes of the Wine scripts, named once (README.md says who returns
+# and who reads each).
+# shellcheck disable=SC2034  # each script that sources this file uses some of them
+WINE_EXIT_NO_32BIT_PROGRAM=3  # boot.sh: Wine cannot start a 32-bit program here
+# shellcheck disable=SC2034
+WINE_EXIT_CRASHED_TWICE=125   # run.sh: the program crashed the emulator twice
+WINE_EXIT_SERVER_DIED=250     # run_watched: the session's server died first
 
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
 
@@ -68,8 +73,9 @@ end_session() {
 }
 
 # Runs a command in a process group of its own while the session lives.
-# Returns its exit code, or 250 when the server died first (the command's
-# whole group is then killed, Wine clients waiting on the dead pipe included).
+# Returns its exit code, or WINE_EXIT_SERVER_DIED when the server died first
+# (the command's whole group is then killed, Wine clients waiting on the dead
+# pipe included).
 run_watched() { # command...
   setsid "$@" &
   local pid=$! status
@@ -77,7 +83,7 @@ run_watched() { # command...
     if ! session_alive; then
       kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
-      return 250
+      return "$WINE_EXIT_SERVER_DIED"
     fi
     sleep 1
   done

@@ -1,26 +1,19 @@
 #!/usr/bin/env bash
-# The Wine prefix that the win32 tests run in, kept in the user's cache
-# outside any clone and shared by every clone on the machine.
+# Makes the Wine prefix that the win32 tests run in ready, and leaves a
+# session open in it for them to join.
 #
-#   boot-wine.sh --prefix MODE   print the prefix's path for MODE (native|emulated)
-#   boot-wine.sh MODE            make that prefix ready; DISPLAY must be set
+#   boot.sh --prefix MODE   print the prefix's path for MODE (native|emulated)
+#   boot.sh MODE            make that prefix ready; DISPLAY must be set
 #
-# Exit codes: 0 ready, with the session open; 3 Wine cannot start a 32-bit
-# program on this machine (the caller says so and runs no Windows program).
+# Exit codes, files it writes and the environment it reads: README.md here.
 #
-# A 32-bit (win32) prefix, as the module's own platform is, served by the
-# native 64-bit wineserver where Debian's wine64 brings one: the server,
-# which every Wine process talks to all the time, then never runs under an
-# emulator. A prefix is reused while Wine's version and the way 32-bit code
-# runs are those it was built with and a 32-bit program starts in it;
-# anything else (no stamp, because its set-up never finished; another
-# version; a failed start) gets it built anew. Where 32-bit code runs only
-# under qemu-i386, Wine reports spurious errors during set-up, so success is
-# judged by a program that runs afterwards, not by wineboot's exit code.
-#
-# The check leaves its session open (see wine-session.sh): the tests'
-# programs join it, since each new session runs wineboot and the services
-# again, which costs minutes where 32-bit code is emulated. The caller ends it.
+# A prefix is reused while Wine's version and the way 32-bit code runs are
+# those it was built with and a 32-bit program starts in it; anything else
+# (no stamp, because its set-up never finished; another version; a failed
+# start) gets it built anew. Where 32-bit code runs only under qemu-i386,
+# Wine reports spurious errors during set-up, so success is judged by a
+# program that runs afterwards, not by wineboot's exit code.
+# shellcheck source-path=SCRIPTDIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -34,13 +27,22 @@ fi
 mode=${1:?native or emulated}
 prefix=$(prefix_of "$mode")
 export WINEPREFIX=$prefix WINEARCH=win32
-. "$here/wine-session.sh"
+# shellcheck source=session.sh
+. "$here/session.sh"
 stamp=$prefix/tarne-prefix-ready
 # Debian's wineserver runs the 64-bit server wherever wine64 installed it.
 server=wineserver32
 [ -x /usr/lib/wine/wineserver64 ] && server=wineserver64
 identity="$(wine --version 2>/dev/null) i386=$mode server=$server"
 budget=${WINE_BOOT_SECONDS:-2400}
+tries=2
+# The trivial 32-bit program that shows Wine works ends with this exit code,
+# which no failure of Wine's could stand in for.
+probe_exit=7
+probe_seconds=1800
+# Seconds the set-up's server stays after its last client: it ends once
+# wineboot has written the prefix to disk.
+setup_linger=5
 started=$(date +%s)
 say() { echo "boot-wine: $* after $(( $(date +%s) - started )) s" >&2; }
 
@@ -48,15 +50,15 @@ say() { echo "boot-wine: $* after $(( $(date +%s) - started )) s" >&2; }
 # session if the first attempt fails.
 starts_a_program() {
   local try status
-  for try in 1 2; do
+  for try in $(seq "$tries"); do
     end_session
     if start_session; then
-      run_watched timeout 1800 wine cmd /c exit 7
+      run_watched timeout "$probe_seconds" wine cmd /c exit "$probe_exit"
       status=$?
-      [ "$status" -eq 7 ] && return 0
-      say "a 32-bit program in the prefix ended with $status (250: the server died), try $try of 2"
+      [ "$status" -eq "$probe_exit" ] && return 0
+      say "a 32-bit program in the prefix ended with $status ($WINE_EXIT_SERVER_DIED: the server died), try $try of $tries"
     else
-      say "no Wine server started, try $try of 2"
+      say "no Wine server started, try $try of $tries"
     fi
   done
   end_session
@@ -67,18 +69,18 @@ starts_a_program() {
 # prefix to disk; once more if the server dies under it.
 set_up_prefix() {
   local try status
-  for try in 1 2; do
+  for try in $(seq "$tries"); do
     end_session
     rm -rf "$prefix"
     mkdir -p "$prefix"
-    start_session 5 || { say "no Wine server started for the set-up"; continue; }
+    start_session "$setup_linger" || { say "no Wine server started for the set-up"; continue; }
     run_watched timeout "$budget" wineboot -i
     status=$?
-    if [ "$status" -ne 250 ]; then
+    if [ "$status" -ne "$WINE_EXIT_SERVER_DIED" ]; then
       wait "$(cat "$(server_pid_file)")" 2>/dev/null
       return 0
     fi
-    say "the Wine server died during the set-up, try $try of 2"
+    say "the Wine server died during the set-up, try $try of $tries"
   done
   return 1
 }
@@ -104,4 +106,4 @@ if set_up_prefix && starts_a_program; then
   exit 0
 fi
 say "Wine did not start a 32-bit program in the new prefix $prefix"
-exit 3
+exit "$WINE_EXIT_NO_32BIT_PROGRAM"

@@ -1,0 +1,30 @@
+# shellcheck shell=bash
+# What the stages share: the step lines, and commands run side by side.
+
+step() { echo "== $* (at $SECONDS s)"; }
+
+# Runs a command in the background, its output kept in build/NAME.log and
+# shown once every one of them has ended; a command that fails is named.
+side_names=(); side_pids=()
+side_by_side() { # name command...
+  local name=$1; shift
+  "$@" >"build/$name.log" 2>&1 &
+  side_names+=("$name"); side_pids+=($!)
+}
+# Waits for every command started side by side, shows their output and
+# fails naming those that failed.
+all_side_by_side_end() {
+  local failed=() i name
+  for i in "${!side_names[@]}"; do
+    wait "${side_pids[i]}" || failed+=("${side_names[i]}")
+  done
+  for name in "${side_names[@]}"; do
+    echo "== $name"
+    cat "build/$name.log"
+  done
+  side_names=(); side_pids=()
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-tests: failed: ${failed[*]} (build/<name>.log)" >&2
+    exit 1
+  fi
+}

@@ -1,0 +1,86 @@
+# shellcheck shell=bash disable=SC2154
+# Wine for the win32 tests: its environment, a private display, the prefix made ready in the background.
+# The exit codes and files met here are those of scripts/wine/README.md.
+# Reads i386_mode, tier and tier_line, which earlier stages set.
+
+# The Wine prefix for this i386 mode, and what every Wine program of the run
+# is started with.
+set_wine_environment() {
+  WINEPREFIX=$(scripts/wine/boot.sh --prefix "$i386_mode")
+  export WINEPREFIX WINEARCH=win32
+  # shellcheck source=scripts/wine/session.sh
+  . scripts/wine/session.sh
+  export WINEDEBUG=-all
+  # winedbg off: a crash then fails its test at once instead of waiting in a debugger.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+}
+
+# A private Xvfb, since the module's hidden window needs a display: it picks
+# a free display and writes its number once it accepts clients.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>build/xvfb-display >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    if [ -s build/xvfb-display ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if ! [ -s build/xvfb-display ]; then
+    echo "run-tests: Xvfb did not start a display" >&2
+    exit 1
+  fi
+  DISPLAY=:$(cat build/xvfb-display)
+  export DISPLAY
+}
+
+# The prefix made ready while the builds run; its exit code goes to a file,
+# for the Windows tests that wait on it. Whatever ends the run ends the
+# set-up, the Wine session and the display.
+boot_wine_in_background() {
+  boot_pid=
+  trap end_wine_and_display EXIT
+  rm -f build/wine-boot.status
+  (status=0; scripts/wine/boot.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
+   echo "$status" > build/wine-boot.status) &
+  boot_pid=$!
+}
+
+end_wine_and_display() {
+  if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
+  end_session
+  kill "$xvfb_pid" >/dev/null 2>&1 || true
+}
+
+# The Windows tests, once the Wine prefix is ready. Where Wine cannot start a
+# 32-bit program under emulation, build/no-wine says so to the last lines.
+windows_tests() {
+  until [ -s build/wine-boot.status ]; do sleep 1; done
+  local wine_status
+  wine_status=$(cat build/wine-boot.status)
+  case $wine_status in
+    0)
+      tail -n 1 build/wine-boot.log
+      echo "== win32 $tier_line"
+      ctest --preset win32 "${tier[@]}"
+      ;;
+    "$WINE_EXIT_NO_32BIT_PROGRAM")
+      cat build/wine-boot.log
+      if [ "$i386_mode" = native ]; then
+        # Where 32-bit code runs natively Wine has always started: a failure
+        # here is this tree's own.
+        echo "run-tests: Wine could not start a 32-bit program, although this machine runs 32-bit code natively"
+        return 1
+      fi
+      # Under emulation Wine has been seen to stop working on a machine for
+      # reasons outside the project (Wine could not start a trivial 32-bit
+      # program twice, each in a new session): the run stays green and says
+      # so in its last lines.
+      touch build/no-wine
+      ctest --preset win32 -L host
+      ;;
+    *)
+      cat build/wine-boot.log
+      echo "run-tests: the Wine set-up failed with exit code $wine_status"
+      return 1
+      ;;
+  esac
+}
