@@ -1,5 +1,5 @@
 #pragma once
-// compare's findings as JSON (shape in README, "tarne_host compare").
+// compare's findings as JSON (shape in docs/result-format.md).
 #include "compare.h"
 
 #include <nlohmann/json.hpp>

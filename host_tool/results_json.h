@@ -1,5 +1,5 @@
 #pragma once
-// The results as JSON (shape in README, "Result files"), and the part of
+// The results as JSON (shape in docs/result-format.md), and the part of
 // them that compare and plot read back.
 #include "sweep.h"
 

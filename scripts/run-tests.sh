@@ -154,22 +154,22 @@ windows_tests() {
   esac
 }
 
-# Then every test side by side: most tests, and most of README's commands,
+# Then every test side by side: most tests, and most of the documented commands,
 # run the module for whole seconds of the wall clock and wait on its timed
 # steps rather than on the processor. Two tests at a time in every preset.
-step "tests of every build, README's commands in short, and fuzz, side by side"
+step "tests of every build, the documented commands in short, and fuzz, side by side"
 rm -f build/no-wine
 for preset in native asan linux-i386; do
   side_by_side "ctest-$preset" ctest --preset "$preset"
 done
-side_by_side readme-packages scripts/readme-commands.sh packages
-side_by_side readme-others scripts/readme-commands.sh others
+side_by_side documented-packages scripts/run-documented-commands.sh packages
+side_by_side documented-others scripts/run-documented-commands.sh others
 side_by_side windows-tests windows_tests
 side_by_side fuzz scripts/run-fuzz.sh
 all_side_by_side_end
 boot_pid=
 
-# The zip that README's commands made, in the Wine session still open.
+# The zip that the documented commands made, in the Wine session still open.
 if [ "$i386_mode" = native ]; then
   step "the Windows zip under Wine, unpacked into a path with a space"
   python3 tests/packaging/check_packages.py build/packages --under-wine
@@ -178,7 +178,7 @@ fi
 # A check that cannot run in this run's namespace says NOT RUN in its log,
 # and ctest names a test that skipped; both are repeated here, so that a
 # green run does not hide them.
-grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/readme-*.log || true
+grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/documented-*.log || true
 if [ -e build/no-wine ]; then
   echo
   echo "########################################################################"
