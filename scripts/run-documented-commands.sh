@@ -7,12 +7,13 @@
 #
 # Documents covered: README.md, docs/usage.md, docs/fleet.md, docs/bench.md,
 # docs/testing.md, docs/module-protocol.md. The other documents
-# (docs/result-format.md, docs/measurements/) give no command to run.
+# (docs/result-format.md, docs/measurements/) record what was run but give
+# no command to a person.
 # Found but not run here: the test command itself (scripts/run-tests.sh, also
-# with TARNE_I386=emulated), which runs this script and, through its test
-# presets, the quick loop's ctest --preset native; and
-# scripts/plant-faults.sh, which takes an hour and is not part of the test
-# command.
+# with TARNE_I386=emulated), which runs this script's two groups,
+# scripts/run-fuzz.sh and, through its test presets, the quick loop's
+# ctest --preset native; and scripts/plant-faults.sh, which takes an hour and
+# is not part of the test command.
 #
 #   run-documented-commands.sh            every command
 #   run-documented-commands.sh packages   the release builds and what uses
@@ -107,6 +108,9 @@ others_group() {
   in_doc README.md 'scripts/run-tests.sh'
   in_doc docs/testing.md 'TARNE_I386=emulated scripts/run-tests.sh'
   in_doc docs/testing.md 'scripts/plant-faults.sh [SCRATCH_DIR]'
+  in_doc docs/testing.md 'scripts/run-fuzz.sh'
+  in_doc docs/testing.md 'scripts/run-documented-commands.sh packages'
+  in_doc docs/testing.md 'scripts/run-documented-commands.sh others'
   entry "the native build (README.md, docs/testing.md): present"
   test -x build/native/tarne_host
 
