@@ -36,6 +36,6 @@ start_display
 boot_wine_in_background
 choose_windows_tier
 build_every_preset
-test_every_build scripts/readme-commands.sh
+test_every_build scripts/run-documented-commands.sh
 check_windows_zip_under_wine
 report_what_did_not_run

@@ -4,7 +4,7 @@
 # A check that cannot run in this run's namespace says NOT RUN in its log,
 # and ctest names a test that skipped; both are repeated here.
 report_what_did_not_run() {
-  grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/readme-*.log || true
+  grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/documented-*.log || true
   if [ -e build/no-wine ]; then
     echo
     echo "########################################################################"

@@ -13,7 +13,7 @@
 #
 # TARNE_SLOW_NODE=n2 with TARNE_KEEP=FOLDER: instead of the checks, one
 # sweep of TARNE_SIZES with a busy loop on the core that node's module is
-# pinned to, the results kept in FOLDER (how README's table was measured).
+# pinned to, the results kept in FOLDER (how the table in docs/fleet.md was measured).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tool=$(realpath "${1:-build/native/tarne_host}")

@@ -33,7 +33,7 @@ def help_options(*command):
 class ManualPages(unittest.TestCase):
     def test_render_without_warnings(self):
         for page, sections in (("tarne_host.1.gz", ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS",
-                                                     "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"]),
+                                                     "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"]),
                                ("tarne_mark.1.gz", ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "REPORT",
                                                      "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO"])):
             with self.subTest(page=page):

@@ -44,8 +44,8 @@ STAND_INS = {
 }
 
 
-def readme_commands_script():
-    """The script run-tests.sh hands README's commands to, as it names it."""
+def documented_commands_script():
+    """The script run-tests.sh hands the documented commands to, as it names it."""
     with open(RUN_TESTS) as script:
         found = re.search(r"^test_every_build (\S+)$", script.read(), re.M)
     return found.group(1)
@@ -60,7 +60,7 @@ class RunTestsTest(unittest.TestCase):
         for name in ("run-tests.sh", "wine/session.sh"):
             shutil.copy(os.path.join(SOURCE, "scripts", name), os.path.join(self.tree, "scripts", name))
         stand_ins = dict(STAND_INS)
-        stand_ins[readme_commands_script()] = TRACE + 'echo "README $1"\n[ "$1" = others ] && echo "a command: NOT RUN"\nexit 0\n'
+        stand_ins[documented_commands_script()] = TRACE + 'echo "README $1"\n[ "$1" = others ] && echo "a command: NOT RUN"\nexit 0\n'
         for name, text in stand_ins.items():
             path = os.path.join(self.tree, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Runs, in a short form, every command that README.md and docs/*.md give a
+# person, so that none of them can break unseen. Each entry first finds the
+# command, as it is written, in the document that gives it (and fails when
+# that document no longer holds it, so that the two change together), then
+# runs its short form from the repository root. Needs the native preset built.
+#
+# Documents covered: README.md, docs/usage.md, docs/fleet.md, docs/bench.md,
+# docs/testing.md, docs/module-protocol.md. The other documents
+# (docs/result-format.md, docs/measurements/) record what was run but give
+# no command to a person.
+# Found but not run here: the test command itself (scripts/run-tests.sh, also
+# with TARNE_I386=emulated), which runs this script's two groups,
+# scripts/run-fuzz.sh and, through its test presets, the quick loop's
+# ctest --preset native; and scripts/plant-faults.sh, which takes an hour and
+# is not part of the test command.
+#
+#   run-documented-commands.sh            every command
+#   run-documented-commands.sh packages   the release builds and what uses
+#                                         them: the first command, the
+#                                         packages, the manual page, the
+#                                         Ansible fleet and cmake --install
+#   run-documented-commands.sh others     the rest, on the native build
+# The two groups share no build folder, so the test command runs them side by
+# side.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+group=${1:-all}
+case $group in
+  all | packages | others) ;;
+  *) echo "usage: run-documented-commands.sh [packages|others]" >&2; exit 2 ;;
+esac
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Fails unless the document holds this text literally.
+in_doc() { # document text
+  if ! grep -qF -- "$2" "$1"; then
+    echo "run-documented-commands: $1 no longer holds: $2" >&2
+    echo "run-documented-commands: change this script's short form with it" >&2
+    exit 1
+  fi
+}
+
+entry() { echo "== documented: $* (at $SECONDS s)"; }
+
+# The release builds and what uses them.
+packages_group() {
+  # The first of README's two commands, as it stands: it installs what
+  # building and running need (present here already), builds the release
+  # preset and sweeps three RAM sizes, printing the table and drawing ram.png.
+  # Run from a copy of README's own words with the picture sent to the
+  # scratch folder.
+  first='scripts/install-deps.sh run && cmake --preset release && cmake --build --preset release -j2 && build/release/tarne_host run --tests ram --sets sse2 --sizes 4K,1M,256M -T 2 -r 1 --plot ram.png'
+  in_doc README.md "$first"
+  entry "the first command (README.md)"
+  bash -c "${first/--plot ram.png/--plot $scratch/ram.png}" | tee "$scratch/first.txt"
+  grep -qE '^ *RAM +SSE2 +256M ' "$scratch/first.txt"
+  head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
+
+  # The version, as README says, with the commit it was built from.
+  in_doc README.md '`tarne_host --version` prints it with the commit'
+  entry "tarne_host --version (README.md)"
+  build/release/tarne_host --version | grep -qE '^tarne_host [0-9]+\.[0-9]+\.[0-9]+ '
+
+  # The packages, as README names the command, then checked as a person
+  # meets them (the Windows zip under Wine only in the full Windows tier).
+  in_doc README.md 'scripts/package.sh'
+  entry "the packages (scripts/package.sh, README.md)"
+  scripts/package.sh
+  python3 tests/packaging/check_packages.py build/packages
+  version=$(sed -n 's/^project(tarne_mark VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  in_doc README.md "apt install ./build/packages/tarne-mark_${version}_amd64.deb"
+  entry "apt install of the package, simulated (README.md)"
+  apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" | grep -q "^Inst tarne-mark ($version "
+
+  # The manual pages README and the usage notes point to, as the release
+  # build made them for the package.
+  in_doc README.md 'man tarne_host'
+  in_doc README.md 'man tarne_mark'
+  in_doc docs/usage.md 'man tarne_host'
+  entry "man tarne_host, man tarne_mark (README.md, docs/usage.md), from the release build"
+  for page in tarne_host tarne_mark; do
+    MANWIDTH=80 man -l "build/release/install_files/$page.1.gz" | grep -q '^EXIT STATUS$'
+  done
+
+  # The sweep on many machines, with the package just built: the playbook
+  # against three hosts that are this machine; one size of one second each.
+  in_doc docs/fleet.md "ansible-playbook -i INVENTORY deploy/ansible/sweep.yml -e tarne_deb=build/packages/tarne-mark_${version}_amd64.deb"
+  entry "the fleet through Ansible (tests/deploy/ansible_test.sh, docs/fleet.md)"
+  tests/deploy/ansible_test.sh "build/packages/tarne-mark_${version}_amd64.deb"
+  in_doc README.md 'cmake --install build/release'
+  entry "cmake --install, into a scratch prefix (README.md)"
+  cmake --install build/release --prefix "$scratch/usr" >/dev/null
+  (cd "$scratch" && usr/bin/tarne_host run -t cpu -s sse -T 1 -r 1 | grep -qE '^CPU SSE .* ok$')
+}
+
+# The rest, on the native build.
+others_group() {
+  # The native build that README's examples and the quick loop use: built
+  # already (this script needs it); the quick loop's ctest --preset native is
+  # one of the test command's own test runs.
+  in_doc README.md 'cmake --preset native && cmake --build --preset native -j2'
+  in_doc docs/testing.md 'cmake --preset native && cmake --build --preset native -j2'
+  in_doc README.md 'ctest --preset native'
+  in_doc docs/testing.md 'ctest --preset native'
+  in_doc README.md 'scripts/run-tests.sh'
+  in_doc docs/testing.md 'TARNE_I386=emulated scripts/run-tests.sh'
+  in_doc docs/testing.md 'scripts/plant-faults.sh [SCRATCH_DIR]'
+  in_doc docs/testing.md 'scripts/run-fuzz.sh'
+  in_doc docs/testing.md 'scripts/run-documented-commands.sh packages'
+  in_doc docs/testing.md 'scripts/run-documented-commands.sh others'
+  entry "the native build (README.md, docs/testing.md): present"
+  test -x build/native/tarne_host
+
+  # The sweep over all RAM sizes, on two sizes of one second each.
+  sweep='build/native/tarne_host run --tests ram --sets sse,sse2 --sizes all -T 2 -r 1 --json ram.json --plot ram.png'
+  in_doc README.md "$sweep"
+  in_doc docs/usage.md "$sweep"
+  entry "a tarne_host sweep with JSON and a picture (README.md, docs/usage.md)"
+  build/native/tarne_host run --tests ram --sets sse,sse2 --sizes 4K,1M -T 1 -r 1 \
+    --json "$scratch/ram.json" --plot "$scratch/ram.png"
+  head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
+
+  # The scaling with copies, on one small size of one second; two copies where
+  # the machine has two cores.
+  scaling='build/native/tarne_host run --tests ram --sets sse2 --sizes 64K,16M,1G --copies 1,2 -T 2 -r 3 --json scaling.json --plot scaling.png'
+  in_doc README.md "$scaling"
+  in_doc docs/usage.md "$scaling"
+  entry "the scaling with copies (README.md, docs/usage.md)"
+  copies=1
+  [ "$(nproc)" -ge 2 ] && copies=1,2
+  build/native/tarne_host run --tests ram --sets sse2 --sizes 64K --copies "$copies" -T 1 -r 1 \
+    --json "$scratch/scaling.json" --plot "$scratch/scaling.png"
+  grep -q '"copies": 1,' "$scratch/scaling.json"
+  head -c 8 "$scratch/scaling.png" | od -An -c | grep -q 'P   N   G'
+
+  in_doc README.md 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
+  in_doc docs/usage.md 'tarne_host compare OLD.json NEW.json'
+  entry "tarne_host compare (README.md, docs/usage.md)"
+  build/native/tarne_host compare "$scratch/ram.json" "$scratch/ram.json"
+
+  # The CI step with a baseline: its commands as README and the usage notes
+  # give them, then run on one RAM size, four runs of a second a side.
+  # compare may find a real slowdown on a busy machine (exit 1); only 2, a
+  # broken file, fails here.
+  for doc in README.md docs/usage.md; do
+    in_doc "$doc" 'tarne_host=build/release/tarne_host'
+    in_doc "$doc" 'test -f baseline.json || $tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json baseline.json'
+    in_doc "$doc" '$tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json new.json'
+    in_doc "$doc" '$tarne_host compare baseline.json new.json --threshold 3 --json comparison.json'
+  done
+  entry "the CI step with a baseline (README.md, docs/usage.md)"
+  tarne_host=build/native/tarne_host
+  test -f "$scratch/baseline.json" || $tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 \
+    --json "$scratch/baseline.json"
+  $tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 --json "$scratch/new.json"
+  status=0
+  $tarne_host compare "$scratch/baseline.json" "$scratch/new.json" --threshold 3 --json "$scratch/comparison.json" \
+    || status=$?
+  test "$status" -le 1
+  grep -q '"verdict": "\(slower\|faster\|same\)"' "$scratch/comparison.json"
+
+  in_doc README.md 'tarne_host fleet results/ --json fleet.json'
+  in_doc docs/fleet.md 'tarne_host fleet results/ --json fleet.json'
+  entry "tarne_host fleet (README.md, docs/fleet.md)"
+  mkdir -p "$scratch/results"
+  cp "$scratch/ram.json" "$scratch/results/one.json"
+  cp "$scratch/ram.json" "$scratch/results/two.json"
+  build/native/tarne_host fleet "$scratch/results" --json "$scratch/fleet.json"
+  grep -q '"state": "ok"' "$scratch/fleet.json"
+
+  in_doc README.md 'tarne_host plot RESULTS.json [MORE.json...] -o FILE.png'
+  entry "tarne_host plot (README.md)"
+  build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"
+  test -s "$scratch/two.png"
+
+  # The sweep on many machines through Slurm: the batch script on a cluster of
+  # two nodes that its test starts and ends; one size of one second each.
+  in_doc docs/fleet.md 'sbatch --wait -N 4 deploy/slurm/sweep.sbatch results/'
+  entry "the fleet through Slurm (tests/deploy/slurm_test.sh, docs/fleet.md)"
+  tests/deploy/slurm_test.sh
+
+  # Another marker word, as the module's protocol gives it: configured for
+  # the native build in a scratch folder (configuration alone is where the
+  # word is checked), and a word the module would misread refused.
+  in_doc docs/module-protocol.md 'cmake --preset win32 -DTARNE_MARKER_WORD=XXXXXXX'
+  entry "another marker word (docs/module-protocol.md), configured natively"
+  cmake --preset native -B "$scratch/marker" -DTARNE_MARKER_WORD=XXXXXXX >/dev/null
+  grep -q '^TARNE_MARKER_WORD:.*=XXXXXXX$' "$scratch/marker/CMakeCache.txt"
+  if cmake --preset native -B "$scratch/marker-bad" -DTARNE_MARKER_WORD=KEYWORD >/dev/null 2>&1; then
+    echo "run-documented-commands: a marker word beginning with K was not refused" >&2
+    exit 1
+  fi
+  rm -rf "$scratch/marker" "$scratch/marker-bad"
+
+  # The bench: one round of one second per test and instruction set, one
+  # mode under callgrind. In a build folder of its own, made afresh, so that
+  # its own configure and build run as a newcomer's would (under build/, where
+  # the compiler cache finds the native build's objects).
+  in_doc docs/bench.md '`bench/run.sh` builds the native preset'
+  in_doc README.md 'bench/run.sh'
+  entry "the bench (bench/run.sh --quick, docs/bench.md)"
+  rm -rf build/bench
+  TARNE_BENCH_BUILD=$PWD/build/bench bench/run.sh --quick | tee "$scratch/bench.txt"
+  test "$(grep -c '^| \(CPU\|CACHE\|RAM\) ' "$scratch/bench.txt")" -ge 7
+
+  # The bench's copies against as many bare loops: one round of one second
+  # for each of two cases and each count.
+  in_doc docs/bench.md 'bench/run.sh --copies 1,2'
+  entry "the bench with copies (bench/run.sh --quick --copies 1,2, docs/bench.md)"
+  TARNE_BENCH_BUILD=$PWD/build/bench bench/run.sh --quick --copies 1,2 | tee "$scratch/bench-copies.txt"
+  test "$(grep -c '^| \(CACHE\|RAM\) [A-Z0-9]* | [0-9]* [KM]B | [12] |' "$scratch/bench-copies.txt")" -eq 4
+}
+
+if [ "$group" != others ]; then packages_group; fi
+if [ "$group" != packages ]; then others_group; fi
