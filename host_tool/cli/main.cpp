@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases, compares and draws the "
-                 "results"};
+    CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases (run), compares two result "
+                 "files (compare), draws result files (plot) and holds many machines' results against each other "
+                 "(fleet)"};
     host_tool::Options options;
     host_tool::declareOptions(app, options);
     try {
