@@ -294,6 +294,16 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
   '{"ratioLow", numberIf(interval, compared.ratioLow)},' '{"ratioLow", compared.ratioLow},'
+# Files replaced whole, outputs kept apart.
+plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
+  'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \
+  'std::string temporary = target.string(); const int unused = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); ::close(unused); temporary += "XXXXXX";'
+plant "a failed write's temporary file left behind" native host_tool/base/file_output_posix.cpp \
+  $'    if (!ok) {\n        ::unlink(temporary.c_str());' $'    if (!ok) {'
+plant "a reader that has gone ends tarne_host with SIGPIPE" native host_tool/cli/main.cpp \
+  $'    host_tool::keepRunningWhenOutputCloses();\n' '' 'Outputs.*'
+plant "two outputs that name one file let through" native host_tool/cli/output_check.cpp \
+  'if (!outputs[j].path.empty() && sameFile(outputs[i].path, outputs[j].path)) {' 'if (false) {'
 
 echo
 if [ "$missed" -ne 0 ]; then

@@ -1,6 +1,7 @@
 #include "host_tool/cli/commands.h"
 
-#include "host_tool/base/text_file.h"
+#include "host_tool/base/file_output.h"
+#include "host_tool/cli/output_check.h"
 #include "host_tool/analysis/compare.h"
 #include "host_tool/analysis/compare_json.h"
 #include "host_tool/analysis/fleet.h"
@@ -17,6 +18,10 @@ int compareCommand(const CompareOptions& options)
     ResultsFile older;
     ResultsFile newer;
     std::string error;
+    if (!distinctFiles({{"JSON", options.jsonPath}}, {{"old", options.oldPath}, {"new", options.newPath}}, error)) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        return 2;
+    }
     if (!loadResultsFile(options.oldPath, older, error) || !loadResultsFile(options.newPath, newer, error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         return 2;
@@ -35,7 +40,7 @@ int compareCommand(const CompareOptions& options)
     const Comparison comparison = compareResults(older, newer, options.thresholdPercent, options.alpha);
     std::fputs(comparison.table.c_str(), stdout);
     if (!options.jsonPath.empty()
-        && !writeTextFile(options.jsonPath, comparisonToJson(comparison).dump(2) + "\n", error)) {
+        && !replaceFile(options.jsonPath, comparisonToJson(comparison).dump(2) + "\n", error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         return 2;
     }
@@ -45,6 +50,15 @@ int compareCommand(const CompareOptions& options)
 int plotCommand(const PlotOptions& options)
 {
     std::vector<ResultsFile> files;
+    std::vector<NamedFile> inputs;
+    for (const std::string& path : options.inputPaths) {
+        inputs.push_back({"result file", path});
+    }
+    std::string refusal;
+    if (!distinctFiles({{"picture", options.outputPath}}, inputs, refusal)) {
+        std::fprintf(stderr, "tarne_host: %s\n", refusal.c_str());
+        return 2;
+    }
     for (const std::string& path : options.inputPaths) {
         ResultsFile results;
         std::string error;
@@ -69,16 +83,26 @@ int fleetCommand(const FleetOptions& options)
         std::fprintf(stderr, "tarne_host: no result files (*.json) in the folders given\n");
         return 2;
     }
+    std::vector<NamedFile> inputs;
+    for (const std::string& path : paths) {
+        inputs.push_back({"result file", path});
+    }
+    std::string refusal;
+    if (!distinctFiles({{"JSON", options.jsonPath}, {"CSV", options.csvPath}, {"PNG", options.plotPath}}, inputs,
+                       refusal)) {
+        std::fprintf(stderr, "tarne_host: %s\n", refusal.c_str());
+        return 2;
+    }
     const Fleet fleet = assessFleet(paths, options.thresholdPercent);
     std::fputs(fleetTable(fleet).c_str(), stdout);
     std::fflush(stdout);
     bool done = true;
     std::string error;
-    if (!options.jsonPath.empty() && !writeTextFile(options.jsonPath, fleetToJson(fleet).dump(2) + "\n", error)) {
+    if (!options.jsonPath.empty() && !replaceFile(options.jsonPath, fleetToJson(fleet).dump(2) + "\n", error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         done = false;
     }
-    if (!options.csvPath.empty() && !writeTextFile(options.csvPath, fleetToCsv(fleet), error)) {
+    if (!options.csvPath.empty() && !replaceFile(options.csvPath, fleetToCsv(fleet), error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         done = false;
     }

@@ -1,14 +1,17 @@
 // tarne_host: a person's front end to the tarne_mark module. It runs sweeps
 // of cases with repetitions, shows progress, keeps results as JSON and CSV,
-// compares two result files and draws the curves.
+// compares two result files, draws the curves and holds many machines'
+// results against each other.
 #include "host_tool/cli/commands.h"
 #include "host_tool/cli/options.h"
+#include "host_tool/sweep/stop_request.h"
 
 int main(int argc, char** argv)
 {
     CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases (run), compares two result "
                  "files (compare), draws result files (plot) and holds many machines' results against each other "
                  "(fleet)"};
+    host_tool::keepRunningWhenOutputCloses();
     host_tool::Options options;
     host_tool::declareOptions(app, options);
     try {

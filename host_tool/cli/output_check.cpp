@@ -1,5 +1,6 @@
 #include "host_tool/cli/output_check.h"
 
+#include "host_tool/base/file_output.h"
 #include "host_tool/export/plot.h"
 
 #include <filesystem>
@@ -57,8 +58,36 @@ bool checkReportsFolder(const std::string& folder, std::string& error)
 
 } // namespace
 
+bool distinctFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs, std::string& error)
+{
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].path.empty()) {
+            continue;
+        }
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            if (!outputs[j].path.empty() && sameFile(outputs[i].path, outputs[j].path)) {
+                error = "the " + outputs[i].what + " and " + outputs[j].what + " outputs name one file, "
+                        + outputs[i].path + " and " + outputs[j].path + ": one would overwrite the other";
+                return false;
+            }
+        }
+        for (const NamedFile& input : inputs) {
+            if (sameFile(outputs[i].path, input.path)) {
+                error = "the " + outputs[i].what + " output " + outputs[i].path + " is the " + input.what
+                        + " input " + input.path + ": it would be overwritten";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool checkOutputs(const RunSettings& settings, std::string& error)
 {
+    if (!distinctFiles({{"JSON", settings.jsonPath}, {"CSV", settings.csvPath}, {"PNG", settings.plotPath}}, {},
+                       error)) {
+        return false;
+    }
     if (!checkFile("JSON", settings.jsonPath, error) || !checkFile("CSV", settings.csvPath, error)
         || !checkFile("PNG", settings.plotPath, error)) {
         return false;

@@ -1,6 +1,6 @@
 #include "host_tool/cli/commands.h"
 
-#include "host_tool/base/text_file.h"
+#include "host_tool/base/file_output.h"
 #include "host_tool/sweep/case_run.h"
 #include "host_tool/machine/fingerprint.h"
 #include "host_tool/machine/noise_guard.h"
@@ -33,11 +33,11 @@ bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const s
     bool written = true;
     std::string error;
     const nlohmann::ordered_json document = sweepToJson(sweep, settings, toolCommandLine);
-    if (!settings.jsonPath.empty() && !writeTextFile(settings.jsonPath, document.dump(2) + "\n", error)) {
+    if (!settings.jsonPath.empty() && !replaceFile(settings.jsonPath, document.dump(2) + "\n", error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         written = false;
     }
-    if (!settings.csvPath.empty() && !writeTextFile(settings.csvPath, sweepToCsv(sweep), error)) {
+    if (!settings.csvPath.empty() && !replaceFile(settings.csvPath, sweepToCsv(sweep), error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         written = false;
     }
@@ -175,14 +175,15 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     sweep.fingerprint = fingerprint;
     sweep.warnings = warnings;
     sweep.skipped = skipped;
+    // The files first: nothing that happens to the terminal may lose them.
+    int plotExitCode = 0;
+    const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
+    stopHandled();
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);
     warnOfLowFirstRound(sweep, settings.warmup);
     // After the table, which a terminal shows right below the progress line.
     printWarnings(busyProcesses);
-    int plotExitCode = 0;
-    const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
-    stopHandled();
 
     if (sweep.interrupted) {
         return stopExitCode();

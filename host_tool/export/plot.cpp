@@ -1,7 +1,7 @@
 #include "host_tool/export/plot.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/base/text_file.h"
+#include "host_tool/base/file_output.h"
 #include "host_tool/machine/system_facts.h"
 
 #include "host/child_process.h"
@@ -155,7 +155,7 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
             }
         }
     }
-    if (!writeTextFile((folder / "cpu.dat").string(), data, error)) {
+    if (!replaceFile((folder / "cpu.dat").string(), data, error)) {
         return false;
     }
     script += "reset\nset title " + quoted(panelTitle(Test::Cpu)) + "\nset ylabel " + quoted(axisLabel(Test::Cpu))
@@ -198,7 +198,7 @@ bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::v
             most = std::max(most, point.copies);
         }
         const std::string dataName = std::string("scaling-") + testWord(test) + "-" + std::to_string(i) + ".dat";
-        if (!writeTextFile((folder / dataName).string(), data, error)) {
+        if (!replaceFile((folder / dataName).string(), data, error)) {
             return false;
         }
         const std::string colour = " linecolor " + std::to_string(i + 1);
@@ -248,7 +248,7 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                 }
                 const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set)
                                              + "-" + std::to_string(count) + ".dat";
-                if (!writeTextFile((folder / dataName).string(), data, error)) {
+                if (!replaceFile((folder / dataName).string(), data, error)) {
                     return false;
                 }
                 const std::string label = setLabel(set) + copiesSuffix(count);
@@ -382,7 +382,7 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
                                + std::to_string(plotPanelHeight * panelCount) + " font 'sans,10'\nset output "
                                + quoted(output) + "\nset multiplot layout " + std::to_string(panelCount)
                                + ",1\n" + panels + "unset multiplot\nset output\n";
-    if (!writeTextFile((folder / "plot.gp").string(), script, message)) {
+    if (!replaceFile((folder / "plot.gp").string(), script, message)) {
         fs::remove_all(folder, ignored);
         return 1;
     }

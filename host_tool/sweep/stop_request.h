@@ -6,6 +6,12 @@ namespace host_tool {
 
 void installStopRequest();
 
+// A reader of standard output that has gone (a pipe into head, a pager
+// closed early) must not end the program before its files are written: a
+// write to it then fails quietly instead of raising SIGPIPE. Nothing to do
+// on Windows, which has no such signal.
+void keepRunningWhenOutputCloses();
+
 // Windows: also takes a WM_QUIT from the thread's message queue.
 bool stopRequested();
 

@@ -27,6 +27,11 @@ void installStopRequest()
     }
 }
 
+void keepRunningWhenOutputCloses()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 bool stopRequested()
 {
     return stopSignal != 0;

@@ -31,6 +31,8 @@ void installStopRequest()
     PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
 
+void keepRunningWhenOutputCloses() {}
+
 bool stopRequested()
 {
     MSG message;

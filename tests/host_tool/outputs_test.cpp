@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,10 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyModuleStarts)
         {"a good JSON, a bad CSV", {"--json", "r.json", "--csv", "missing/r.csv"},
          "tarne_host: cannot write the CSV file missing/r.csv\n"},
         {"PNG without gnuplot", {"--plot", "r.png"}, "apt-get install gnuplot-nox", true},
+        {"JSON and CSV into one file", {"--json", "same.out", "--csv", "same.out"},
+         "tarne_host: the JSON and CSV outputs name one file, same.out and same.out: one would overwrite the other\n"},
+        {"one file spelled two ways", {"--json", "folder/../r.json", "--plot", "./r.json"},
+         "tarne_host: the JSON and PNG outputs name one file, folder/../r.json and ./r.json"},
     };
     for (const Unwritable& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +81,27 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyModuleStarts)
         EXPECT_FALSE(fs::exists(dir.file("started"))) << "a module started";
         EXPECT_EQ(leftIn(dir), before) << "the refused run left files behind";
     }
+}
+
+// A reader of the table that has gone (a pipe into head, a pager closed
+// early) must not cost the files: the sweep's JSON is written and the exit
+// code is the sweep's, not the broken pipe's.
+TEST(Outputs, AClosedPipeOnStandardOutputLosesNoFile)
+{
+    ScratchDir dir;
+    // With SIGPIPE at its default, as a shell gives it: this test program
+    // may ignore it, and an ignored signal is inherited.
+    const std::string script = "set -o pipefail; cd '" + dir.path() + "' && env --default-signal=PIPE '" + toolPath()
+                               + "' run --module '"
+                               + modulePath() + "' --marker " + marker
+                               + " -t cpu -s sse2 -T 1 -r 1 --json r.json --csv r.csv 2>err.txt | true; "
+                                 "echo \\$? > status.txt";
+    ASSERT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
+    EXPECT_EQ(readFile(dir.file("status.txt")), "0\n") << readFile(dir.file("err.txt"));
+    const nlohmann::json results = readJson(dir.file("r.json"));
+    ASSERT_EQ(results["cases"].size(), 1u);
+    EXPECT_FALSE(results["cases"][0]["runs"][0]["final"].is_null());
+    EXPECT_EQ(readFile(dir.file("r.csv")).rfind("test,set,size_kb,copies,unit,", 0), 0u);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,4 +66,10 @@ std::vector<std::string> ScratchDir::entries() const
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string fileContent(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }

@@ -20,3 +20,6 @@ public:
 private:
     std::string path_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string fileContent(const std::string& path);
