@@ -226,7 +226,7 @@ plant "the exact distribution used up to 9 runs a side" native host_tool/stats/s
 plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/stats/statistics.cpp \
   'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];'
 plant "compare's verdict the wrong way round" native host_tool/analysis/compare.cpp \
-  'compared.test.u > pairs / 2 ? Verdict::Slower' 'compared.test.u < pairs / 2 ? Verdict::Slower'
+  'compared.verdict = test.u > pairs / 2 ? Verdict::Slower' 'compared.verdict = test.u < pairs / 2 ? Verdict::Slower'
 plant "Tukey's fences at 3 interquartile ranges" native host_tool/stats/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);'
 
@@ -258,7 +258,7 @@ plant "fleet names no fact of a slow machine" native host_tool/analysis/fleet.cp
   'if (*own != majority->first) {' 'if (false) {'
 # Copies of the module run at once.
 plant "a run's figure the last copy's instead of the sum" native host_tool/model/copies.cpp \
-  'run.finalFigure += copy.run.finalFigure;' 'run.finalFigure = copy.run.finalFigure;'
+  '*run.finalFigure += *copy.run.finalFigure;' '*run.finalFigure = *copy.run.finalFigure;'
 plant "the overlap blind to copies after the second" native host_tool/model/copies.cpp \
   'lastStart = std::max(lastStart, copy.startOffset);' 'lastStart = std::max(lastStart, copies[1].startOffset);'
 plant "SMT siblings taken before the other physical cores" native host_tool/machine/core_order.cpp \
@@ -274,8 +274,8 @@ plant "a count above the usable cores let through" native host_tool/sweep/plan.c
 plant "memory needed by one copy, whatever the count" native host_tool/sweep/plan.cpp \
   'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;'
 plant "efficiency without the count of copies" native host_tool/model/copies.cpp \
-  'return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);' \
-  'return result.aggregate.median / candidate.aggregate.median;'
+  'return *result.aggregate.median / (result.spec.copies * *candidate.aggregate.median);' \
+  'return *result.aggregate.median / *candidate.aggregate.median;'
 plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
   ' && a.copies == b.copies;' ';'
 plant "version 1 files refused" native host_tool/export/results_json.cpp \
@@ -293,7 +293,7 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
-  '{"ratioLow", numberIf(interval, compared.ratioLow)},' '{"ratioLow", compared.ratioLow},'
+  '{"ratioLow", orNull(compared.ratioLow)},' '{"ratioLow", compared.ratioLow.value_or(0)},'
 
 echo
 if [ "$missed" -ne 0 ]; then
