@@ -11,8 +11,33 @@
 # Not part of the test command: 63 of its plants took 56 minutes on two cores
 # shared with two test runs, the first with a cold compiler cache.
 #   scripts/plant-faults.sh [SCRATCH_DIR]
+#
+# With --check it only looks, in seconds and without building, that every
+# plant still applies to the tree (its text found exactly once), so that a
+# move or an edit cannot leave a plant behind unseen; the test command runs
+# that.
+#   scripts/plant-faults.sh --check
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = --check ]; then
+  unapplied=0
+  plant() { # NAME PRESET FILE OLD NEW [SWEEP_TESTS]
+    if ! python3 - "$root/$3" "$4" <<'EOF'
+import sys
+path, old = sys.argv[1:]
+try:
+    count = open(path).read().count(old)
+except OSError as problem:
+    sys.exit("%s" % problem)
+if count != 1:
+    sys.exit("%d matches in %s" % (count, path))
+EOF
+    then
+      echo "DOES NOT APPLY: $1"; unapplied=$((unapplied + 1))
+    fi
+  }
+else
 scratch="${1:-$(mktemp -d /tmp/tarne-plants.XXXXXX)}"
 qemu="${TARNE_QEMU_I386:-qemu-i386}"
 
@@ -121,6 +146,8 @@ plant() {
   fi
 }
 
+fi
+
 # The changes that once passed every test.
 plant "a fixed count passed to the CPU timed loop" native kernels/cpu_kernels.cpp \
   'variant.timedLoop(scratch, iterations);' 'variant.timedLoop(scratch, 25);'
@@ -203,7 +230,7 @@ plant "a wait looks every 5 ms instead of sleeping until the child ends" native 
 # tarne_host's stages.
 plant "the CV over the population instead of the sample" native host_tool/stats/aggregate.cpp \
   'std::sqrt(squares / static_cast<double>(figures.size() - 1))' 'std::sqrt(squares / static_cast<double>(figures.size()))'
-plant "a CSV field's quotes not doubled" native host_tool/export/results_csv.cpp \
+plant "a CSV field's quotes not doubled" native host_tool/export/case_identity.cpp \
   "if (c == '\"') {" 'if (false) {'
 plant "the reports folder not checked before the sweep" native host_tool/cli/output_check.cpp \
   'return checkReportsFolder(settings.reportsDirectory, error);' 'return true;'
@@ -226,7 +253,7 @@ plant "the exact distribution used up to 9 runs a side" native host_tool/stats/s
 plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/stats/statistics.cpp \
   'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];'
 plant "compare's verdict the wrong way round" native host_tool/analysis/compare.cpp \
-  'compared.test.u > pairs / 2 ? Verdict::Slower' 'compared.test.u < pairs / 2 ? Verdict::Slower'
+  'compared.verdict = test.u > pairs / 2 ? Verdict::Slower' 'compared.verdict = test.u < pairs / 2 ? Verdict::Slower'
 plant "Tukey's fences at 3 interquartile ranges" native host_tool/stats/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);'
 
@@ -258,7 +285,7 @@ plant "fleet names no fact of a slow machine" native host_tool/analysis/fleet.cp
   'if (*own != majority->first) {' 'if (false) {'
 # Copies of the module run at once.
 plant "a run's figure the last copy's instead of the sum" native host_tool/model/copies.cpp \
-  'run.finalFigure += copy.run.finalFigure;' 'run.finalFigure = copy.run.finalFigure;'
+  '*run.finalFigure += *copy.run.finalFigure;' '*run.finalFigure = *copy.run.finalFigure;'
 plant "the overlap blind to copies after the second" native host_tool/model/copies.cpp \
   'lastStart = std::max(lastStart, copy.startOffset);' 'lastStart = std::max(lastStart, copies[1].startOffset);'
 plant "SMT siblings taken before the other physical cores" native host_tool/machine/core_order.cpp \
@@ -274,8 +301,8 @@ plant "a count above the usable cores let through" native host_tool/sweep/plan.c
 plant "memory needed by one copy, whatever the count" native host_tool/sweep/plan.cpp \
   'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;'
 plant "efficiency without the count of copies" native host_tool/model/copies.cpp \
-  'return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);' \
-  'return result.aggregate.median / candidate.aggregate.median;'
+  'return *result.aggregate.median / (result.spec.copies * *candidate.aggregate.median);' \
+  'return *result.aggregate.median / *candidate.aggregate.median;'
 plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
   ' && a.copies == b.copies;' ';'
 plant "version 1 files refused" native host_tool/export/results_json.cpp \
@@ -293,7 +320,7 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
-  '{"ratioLow", numberIf(interval, compared.ratioLow)},' '{"ratioLow", compared.ratioLow},'
+  '{"ratioLow", orNull(compared.ratioLow)},' '{"ratioLow", compared.ratioLow.value_or(0)},'
 # Files replaced whole, outputs kept apart.
 plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
   'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \
@@ -305,6 +332,15 @@ plant "a reader that has gone ends tarne_host with SIGPIPE" native host_tool/cli
 plant "two outputs that name one file let through" native host_tool/cli/output_check.cpp \
   'if (!outputs[j].path.empty() && sameFile(outputs[i].path, outputs[j].path)) {' 'if (false) {'
 
+if [ "${1:-}" = --check ]; then
+  planted=$(grep -c '^plant "' "$0")
+  if [ "$unapplied" -ne 0 ]; then
+    echo "$unapplied of $planted plants no longer apply"
+    exit 1
+  fi
+  echo "every one of the $planted plants applies"
+  exit 0
+fi
 echo
 if [ "$missed" -ne 0 ]; then
   echo "$missed plant(s) not caught or not applied"

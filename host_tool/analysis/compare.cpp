@@ -1,5 +1,7 @@
 #include "host_tool/analysis/compare.h"
 
+#include "host_tool/base/number_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,20 +43,23 @@ void testFigures(const CaseSummary& old, const CaseSummary& now, double alpha, C
         compared.verdict = Verdict::TooFewRuns;
         return;
     }
-    compared.tested = true;
-    compared.test = mannWhitneyU(old.figures, now.figures);
+    const RankTest test = mannWhitneyU(old.figures, now.figures);
+    compared.test = test;
     if (allPositive(old.figures) && allPositive(now.figures)) {
-        compared.logInterval = hodgesLehmannInterval(logarithms(old.figures), logarithms(now.figures), alpha);
-        compared.ratioLow = std::exp(compared.logInterval.low);
-        compared.ratioHigh = std::exp(compared.logInterval.high);
+        const std::optional<ShiftInterval> logInterval =
+            hodgesLehmannInterval(logarithms(old.figures), logarithms(now.figures), alpha);
+        if (logInterval) {
+            compared.ratioLow = std::exp(logInterval->low);
+            compared.ratioHigh = std::exp(logInterval->high);
+        }
     }
-    if (compared.test.pValue >= alpha) {
+    if (test.pValue >= alpha) {
         compared.verdict = Verdict::Same;
         return;
     }
     // U counts the pairs in which the old figure is the higher one.
     const double pairs = static_cast<double>(compared.oldRuns) * static_cast<double>(compared.newRuns);
-    compared.verdict = compared.test.u > pairs / 2 ? Verdict::Slower : Verdict::Faster;
+    compared.verdict = test.u > pairs / 2 ? Verdict::Slower : Verdict::Faster;
 }
 
 CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, double lowest, double alpha)
@@ -62,30 +67,28 @@ CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, doubl
     CaseComparison compared;
     compared.spec = old.spec;
     compared.inOld = true;
-    compared.hasOldMedian = old.hasMedian;
     compared.oldMedian = old.median;
     if (now == nullptr) {
         compared.note = "only in old";
         return compared;
     }
     compared.inNew = true;
-    compared.hasNewMedian = now->hasMedian;
     compared.newMedian = now->median;
-    if (old.hasMedian && !now->hasMedian) {
+    if (old.median && !now->median) {
         // A figure lost is worse than a slower one.
         compared.slowdown = true;
         compared.note = "NO FIGURE in new";
         return compared;
     }
-    if (!old.hasMedian || old.median <= 0) {
+    if (!old.median || *old.median <= 0) {
         compared.note = "no old figure";
         return compared;
     }
-    compared.hasRatio = true;
-    compared.ratio = now->median / old.median;
+    const double ratio = *now->median / *old.median;
+    compared.ratio = ratio;
     testFigures(old, *now, alpha, compared);
     const bool decidedSlower = compared.verdict == Verdict::Slower || compared.verdict == Verdict::TooFewRuns;
-    compared.slowdown = decidedSlower && compared.ratio < lowest;
+    compared.slowdown = decidedSlower && ratio < lowest;
     compared.note = compared.slowdown ? "SLOWER" : "";
     return compared;
 }
@@ -107,20 +110,19 @@ std::string comparisonRow(const std::string& name, const std::string& unit, cons
 std::string caseRow(const CaseComparison& compared)
 {
     char ratio[32] = "-";
-    if (compared.hasRatio) {
-        std::snprintf(ratio, sizeof ratio, "%.3f", compared.ratio);
+    if (compared.ratio) {
+        std::snprintf(ratio, sizeof ratio, "%.3f", *compared.ratio);
     }
     char pValue[32] = "-";
-    if (compared.tested) {
-        std::snprintf(pValue, sizeof pValue, compared.test.pValue < 0.001 ? "<0.001" : "%.3f", compared.test.pValue);
+    if (compared.test) {
+        std::snprintf(pValue, sizeof pValue, compared.test->pValue < 0.001 ? "<0.001" : "%.3f", compared.test->pValue);
     }
     char interval[48] = "-";
-    if (compared.logInterval.present) {
-        std::snprintf(interval, sizeof interval, "%.3f-%.3f", compared.ratioLow, compared.ratioHigh);
+    if (compared.ratioLow && compared.ratioHigh) {
+        std::snprintf(interval, sizeof interval, "%.3f-%.3f", *compared.ratioLow, *compared.ratioHigh);
     }
-    return comparisonRow(caseName(compared.spec), unitName(compared.spec.test),
-                         fixedOrDash(compared.hasOldMedian ? std::optional<double>(compared.oldMedian) : std::nullopt, 1),
-                         fixedOrDash(compared.hasNewMedian ? std::optional<double>(compared.newMedian) : std::nullopt, 1), ratio, pValue, interval,
+    return comparisonRow(caseName(compared.spec), unitName(compared.spec.test), fixedOrDash(compared.oldMedian, 1),
+                         fixedOrDash(compared.newMedian, 1), ratio, pValue, interval,
                          compared.verdict == Verdict::None ? "-" : verdictName(compared.verdict), compared.note);
 }
 
@@ -198,7 +200,6 @@ Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, do
             CaseComparison compared;
             compared.spec = now.spec;
             compared.inNew = true;
-            compared.hasNewMedian = now.hasMedian;
             compared.newMedian = now.median;
             compared.note = "only in new";
             comparison.cases.push_back(compared);

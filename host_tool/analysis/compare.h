@@ -6,6 +6,7 @@
 #include "host_tool/export/results_json.h"
 #include "host_tool/stats/statistics.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,16 @@ struct CaseComparison {
     CaseSpec spec;
     bool inOld = false;
     bool inNew = false;
-    bool hasOldMedian = false;
-    bool hasNewMedian = false;
-    double oldMedian = 0;
-    double newMedian = 0;
-    bool hasRatio = false;
-    double ratio = 0; // new median / old median
-    int oldRuns = 0;  // final figures of each side
+    std::optional<double> oldMedian;
+    std::optional<double> newMedian;
+    std::optional<double> ratio; // new median / old median
+    int oldRuns = 0;             // final figures of each side
     int newRuns = 0;
-    bool tested = false;
-    RankTest test; // over the figures, old as x and new as y
-    // The interval of the ratio new/old: Hodges-Lehmann on the logarithms.
-    ShiftInterval logInterval;
-    double ratioLow = 0;
-    double ratioHigh = 0;
+    std::optional<RankTest> test; // over the figures, old as x and new as y
+    // The interval of the ratio new/old: Hodges-Lehmann on the logarithms,
+    // both ends or neither.
+    std::optional<double> ratioLow;
+    std::optional<double> ratioHigh;
     Verdict verdict = Verdict::None;
     bool slowdown = false; // counts for exit code 1
     std::string note;      // "SLOWER", "NO FIGURE in new", "only in old", ...

@@ -1,6 +1,7 @@
 #include "host_tool/analysis/compare_json.h"
 
 #include "host_tool/export/case_identity.h"
+#include "host_tool/export/json_or_null.h"
 
 using json = nlohmann::ordered_json;
 
@@ -8,31 +9,34 @@ namespace host_tool {
 
 namespace {
 
-json numberIf(bool present, double value)
+json testJson(const std::optional<RankTest>& test)
 {
-    return present ? json(value) : json(nullptr);
+    if (!test) {
+        return {{"method", nullptr}, {"u", nullptr}, {"pValue", nullptr}};
+    }
+    return {{"method", test->method == RankMethod::Exact ? "exact" : "normal"},
+            {"u", test->u},
+            {"pValue", test->pValue}};
 }
 
 json caseComparisonJson(const CaseComparison& compared)
 {
     const CaseSpec& spec = compared.spec;
-    const bool interval = compared.logInterval.present;
     json entry = caseIdentityJson(spec);
     entry.update(json{
         {"unit", unitName(spec.test)},
         {"inOld", compared.inOld},
         {"inNew", compared.inNew},
-        {"oldMedian", numberIf(compared.hasOldMedian, compared.oldMedian)},
-        {"newMedian", numberIf(compared.hasNewMedian, compared.newMedian)},
-        {"ratio", numberIf(compared.hasRatio, compared.ratio)},
+        {"oldMedian", orNull(compared.oldMedian)},
+        {"newMedian", orNull(compared.newMedian)},
+        {"ratio", orNull(compared.ratio)},
         {"oldRuns", compared.oldRuns},
         {"newRuns", compared.newRuns},
-        {"method", compared.tested ? json(compared.test.method == RankMethod::Exact ? "exact" : "normal")
-                                   : json(nullptr)},
-        {"u", numberIf(compared.tested, compared.test.u)},
-        {"pValue", numberIf(compared.tested, compared.test.pValue)},
-        {"ratioLow", numberIf(interval, compared.ratioLow)},
-        {"ratioHigh", numberIf(interval, compared.ratioHigh)},
+    });
+    entry.update(testJson(compared.test));
+    entry.update(json{
+        {"ratioLow", orNull(compared.ratioLow)},
+        {"ratioHigh", orNull(compared.ratioHigh)},
         {"verdict", compared.verdict == Verdict::None ? json(nullptr) : json(verdictName(compared.verdict))},
         {"slowdown", compared.slowdown},
         {"note", compared.note},
@@ -47,8 +51,8 @@ json differencesJson(const std::vector<FactDifference>& differences)
     json list = json::array();
     for (const FactDifference& difference : differences) {
         list.push_back({{"fact", difference.name},
-                        {"old", difference.older ? json(*difference.older) : json(nullptr)},
-                        {"new", difference.newer ? json(*difference.newer) : json(nullptr)}});
+                        {"old", orNull(difference.older)},
+                        {"new", orNull(difference.newer)}});
     }
     return list;
 }

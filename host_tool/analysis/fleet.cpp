@@ -3,6 +3,7 @@
 #include "host_tool/analysis/machine_facts.h"
 #include "host_tool/base/number_format.h"
 #include "host_tool/export/case_identity.h"
+#include "host_tool/export/json_or_null.h"
 #include "host_tool/stats/aggregate.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
             const bool known = std::any_of(fleet.cases.begin(), fleet.cases.end(),
                                            [&](const FleetCase& c) { return sameCase(c.spec, summary.spec); });
             if (!known) {
-                fleet.cases.push_back({summary.spec, 0, 0, {}});
+                fleet.cases.push_back({summary.spec, std::nullopt, 0, {}});
             }
         }
     }
@@ -168,9 +169,9 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
                 continue;
             }
             for (const CaseSummary& summary : fleet.machines[m].results.cases) {
-                if (sameCase(summary.spec, fleetCase.spec) && summary.hasMedian) {
+                if (sameCase(summary.spec, fleetCase.spec) && summary.median) {
                     ofMachine[m] = &summary;
-                    medians.push_back(summary.median);
+                    medians.push_back(*summary.median);
                 }
             }
         }
@@ -179,10 +180,11 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
         if (medians.empty()) {
             continue;
         }
-        fleetCase.median = medianOf(medians);
+        const double median = medianOf(medians);
+        fleetCase.median = median;
         for (size_t m = 0; m < fleet.machines.size(); ++m) {
-            if (ofMachine[m] != nullptr && fleetCase.median > 0) {
-                fleetCase.ratio[m] = ofMachine[m]->median / fleetCase.median;
+            if (ofMachine[m] != nullptr && median > 0) {
+                fleetCase.ratio[m] = *ofMachine[m]->median / median;
                 if (*fleetCase.ratio[m] < lowest) {
                     fleet.machines[m].state = MachineState::Flagged;
                 }
@@ -231,12 +233,9 @@ std::string fleetTable(const Fleet& fleet)
                 where = fleet.machines[m].label;
             }
         }
-        char median[32] = "-";
-        if (fleetCase.machines > 0) {
-            std::snprintf(median, sizeof median, "%.1f", fleetCase.median);
-        }
         std::snprintf(line, sizeof line, "%-17s %-8s %8d %12s %8s  %s\n", caseName(fleetCase.spec).c_str(),
-                      unitName(fleetCase.spec.test), fleetCase.machines, median, fixedOrDash(lowest, 3).c_str(),
+                      unitName(fleetCase.spec.test), fleetCase.machines, fixedOrDash(fleetCase.median, 1).c_str(),
+                      fixedOrDash(lowest, 3).c_str(),
                       where.c_str());
         table += line;
     }
@@ -294,7 +293,7 @@ json fleetToJson(const Fleet& fleet)
         json entry = caseIdentityJson(fleetCase.spec);
         entry.update(json{{"unit", unitName(fleetCase.spec.test)},
                           {"machines", fleetCase.machines},
-                          {"median", fleetCase.machines > 0 ? json(fleetCase.median) : json(nullptr)}});
+                          {"median", orNull(fleetCase.median)}});
         cases.push_back(entry);
     }
     return {{"format", "tarne_host fleet"},
@@ -318,8 +317,7 @@ std::string fleetToCsv(const Fleet& fleet)
         for (const FleetCase& fleetCase : fleet.cases) {
             csv += csvField(machine.label) + "," + machineStateName(machine.state) + ","
                    + caseIdentityCsv(fleetCase.spec) + "," + unitName(fleetCase.spec.test) + ","
-                   + (fleetCase.machines > 0 ? exactNumber(fleetCase.median) : "") + ","
-                   + (fleetCase.ratio[m] ? exactNumber(*fleetCase.ratio[m]) : "") + "\n";
+                   + exactOrEmpty(fleetCase.median) + "," + exactOrEmpty(fleetCase.ratio[m]) + "\n";
         }
     }
     return csv;

@@ -26,7 +26,7 @@ struct FleetMachine {
 
 struct FleetCase {
     CaseSpec spec;
-    double median = 0;                        // of the medians of the machines that count
+    std::optional<double> median;             // of the medians of the machines that count
     int machines = 0;                         // machines that count with a figure of this case
     std::vector<std::optional<double>> ratio; // per machine: its median over the fleet's
 };

@@ -23,6 +23,11 @@ std::string exactNumber(double value)
     return text;
 }
 
+std::string exactOrEmpty(const std::optional<double>& value)
+{
+    return value ? exactNumber(*value) : "";
+}
+
 std::string figureText(const std::optional<double>& value)
 {
     if (!value) {

@@ -15,6 +15,9 @@ std::string fixedOrDash(const std::optional<double>& value, int decimals);
 // that programs read, where a figure must not lose a digit of its own.
 std::string exactNumber(double value);
 
+// The same, or "" where there is no value (a CSV file's empty field).
+std::string exactOrEmpty(const std::optional<double>& value);
+
 // A module figure as a table shows it: whole as the module writes them, one
 // decimal otherwise (the median of an even count may end in .5); "-" for
 // none.

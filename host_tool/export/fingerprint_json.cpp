@@ -1,5 +1,7 @@
 #include "host_tool/export/fingerprint_json.h"
 
+#include "host_tool/export/json_or_null.h"
+
 #include <cstdio>
 #include <string>
 
@@ -8,12 +10,6 @@ using json = nlohmann::ordered_json;
 namespace host_tool {
 
 namespace {
-
-template <typename T>
-json orNull(const std::optional<T>& value)
-{
-    return value ? json(*value) : json(nullptr);
-}
 
 json onOff(const std::optional<bool>& value)
 {

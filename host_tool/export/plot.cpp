@@ -123,7 +123,7 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     std::vector<size_t> withFigures;
     for (size_t f = 0; f < files.size(); ++f) {
         for (const CaseSummary& summary : files[f].cases) {
-            if (summary.spec.test == Test::Cpu && summary.hasMedian) {
+            if (summary.spec.test == Test::Cpu && summary.median) {
                 withFigures.push_back(f);
                 break;
             }
@@ -142,11 +142,11 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
                 const CaseSummary* found = nullptr;
                 for (const CaseSummary& summary : files[f].cases) {
                     if (summary.spec.test == Test::Cpu && summary.spec.set == set && summary.spec.copies == count
-                        && summary.hasMedian) {
+                        && summary.median) {
                         found = &summary;
                     }
                 }
-                row += found ? " " + exactNumber(found->median) + " " + exactNumber(found->min) + " " + exactNumber(found->max)
+                row += found ? " " + exactNumber(*found->median) + " " + exactNumber(*found->min) + " " + exactNumber(*found->max)
                              : " NaN NaN NaN";
                 rowHasFigure = rowHasFigure || found != nullptr;
             }
@@ -193,7 +193,7 @@ bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::v
         std::string data;
         for (const ScalingPoint& point : curves[i].points) {
             data += std::to_string(point.copies) + " " + exactNumber(point.median) + " " + exactNumber(point.min) + " "
-                    + exactNumber(point.max) + " " + (curves[i].hasSingle ? exactNumber(point.copies * curves[i].single) : "NaN")
+                    + exactNumber(point.max) + " " + (curves[i].single ? exactNumber(point.copies * *curves[i].single) : "NaN")
                     + "\n";
             most = std::max(most, point.copies);
         }
@@ -204,7 +204,7 @@ bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::v
         const std::string colour = " linecolor " + std::to_string(i + 1);
         plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6"
                  + colour + " title " + quoted(curves[i].title);
-        if (curves[i].hasSingle) {
+        if (curves[i].single) {
             plots += ", " + quoted(dataName) + " using 1:5 with lines dashtype 2" + colour + " title "
                      + quoted(curves[i].title + " ideal");
         }
@@ -234,12 +234,12 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                 std::string data;
                 for (const CaseSummary& summary : files[f].cases) {
                     if (summary.spec.test != test || summary.spec.set != set || summary.spec.copies != count
-                        || !summary.hasMedian) {
+                        || !summary.median) {
                         continue;
                     }
                     const int size = summary.spec.sizeKb;
-                    data += std::to_string(size) + " " + exactNumber(summary.median) + " " + exactNumber(summary.min) + " "
-                            + exactNumber(summary.max) + "\n";
+                    data += std::to_string(size) + " " + exactNumber(*summary.median) + " " + exactNumber(*summary.min) + " "
+                            + exactNumber(*summary.max) + "\n";
                     smallest = smallest == 0 ? size : std::min(smallest, size);
                     largest = std::max(largest, size);
                 }
@@ -309,13 +309,12 @@ std::vector<ScalingCurve> scalingCurves(const std::vector<ResultsFile>& files, c
             for (const CaseSummary& summary : files[f].cases) {
                 CaseSpec asSingle = summary.spec;
                 asSingle.copies = 1;
-                if (!sameCase(asSingle, single) || !summary.hasMedian) {
+                if (!sameCase(asSingle, single) || !summary.median) {
                     continue;
                 }
-                curve.points.push_back({summary.spec.copies, summary.median, summary.min, summary.max});
+                curve.points.push_back({summary.spec.copies, *summary.median, *summary.min, *summary.max});
                 several = several || summary.spec.copies > 1;
                 if (summary.spec.copies == 1) {
-                    curve.hasSingle = true;
                     curve.single = summary.median;
                 }
             }

@@ -8,6 +8,7 @@
 // size, beside the ideal line k x aggregate(1).
 #include "host_tool/export/results_json.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,7 @@ struct ScalingCurve {
     Test test = Test::Cpu;
     std::string title; // "RAM SSE2 16M", with the file's name when several
     std::vector<ScalingPoint> points; // by count
-    bool hasSingle = false;
-    double single = 0; // the one-copy median: the ideal line is copies x single
+    std::optional<double> single; // the one-copy median: the ideal line is copies x single
 };
 
 // The curves of the cases that ran with more than one copy, in file and

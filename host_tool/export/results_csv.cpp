@@ -13,14 +13,13 @@ std::string sweepToCsv(const SweepResult& sweep)
     for (const CaseResult& result : sweep.cases) {
         const CaseSpec& spec = result.spec;
         const Aggregate& aggregate = result.aggregate;
-        const bool any = aggregate.count > 0;
         for (const RunRecord& run : result.runs) {
             csv += caseIdentityCsv(spec) + "," + unitName(spec.test) + ","
                    + std::to_string(run.repetition) + "," + outcomeName(run.outcome) + ","
-                   + std::to_string(run.exitCode) + "," + (run.hasFinal ? std::to_string(run.finalFigure) : "") + ","
+                   + std::to_string(run.exitCode) + "," + (run.finalFigure ? std::to_string(*run.finalFigure) : "") + ","
                    + std::to_string(errLineCount(run)) + "," + exactNumber(run.seconds) + ","
-                   + (any ? exactNumber(aggregate.median) : "") + "," + (any ? exactNumber(aggregate.min) : "") + ","
-                   + (any ? exactNumber(aggregate.max) : "") + "," + (aggregate.hasCv ? exactNumber(aggregate.cv) : "") + ","
+                   + exactOrEmpty(aggregate.median) + "," + exactOrEmpty(aggregate.min) + ","
+                   + exactOrEmpty(aggregate.max) + "," + exactOrEmpty(aggregate.cv) + ","
                    + std::to_string(aggregate.errCount) + "," + csvField(run.detail) + "\n";
         }
     }

@@ -2,6 +2,7 @@
 
 #include "host_tool/export/case_identity.h"
 #include "host_tool/export/fingerprint_json.h"
+#include "host_tool/export/json_or_null.h"
 #include "host_tool/model/copies.h"
 #include "host_tool/stats/outliers.h"
 #include "host_tool/base/version.h"
@@ -20,12 +21,12 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
     json module = {{"path", settings.modulePath}, {"marker", settings.marker}};
     for (const CaseResult& result : sweep.cases) {
         for (const RunRecord& run : result.runs) {
-            if (run.header.present) {
-                module["title"] = run.header.title;
-                module["processor"] = run.header.processorName;
-                module["signature"] = run.header.signature;
-                module["os"] = run.header.osLine;
-                module["memory"] = run.header.memoryLine;
+            if (run.header) {
+                module["title"] = run.header->title;
+                module["processor"] = run.header->processorName;
+                module["signature"] = run.header->signature;
+                module["os"] = run.header->osLine;
+                module["memory"] = run.header->memoryLine;
                 return module;
             }
         }
@@ -33,17 +34,18 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
     return module;
 }
 
-json orNull(int number)
+// A place's numbers are -1 where the system does not say.
+json placeNumber(int number)
 {
     return number >= 0 ? json(number) : json(nullptr);
 }
 
 json placeJson(const CorePlace& place)
 {
-    return {{"core", orNull(place.core)},
-            {"package", orNull(place.package)},
-            {"physicalCore", orNull(place.physicalCore)},
-            {"node", orNull(place.node)}};
+    return {{"core", placeNumber(place.core)},
+            {"package", placeNumber(place.package)},
+            {"physicalCore", placeNumber(place.physicalCore)},
+            {"node", placeNumber(place.node)}};
 }
 
 json copyJson(size_t index, const CopyRecord& copy, double runStart)
@@ -60,7 +62,7 @@ json copyJson(size_t index, const CopyRecord& copy, double runStart)
         {"outcome", outcomeName(run.outcome)},
         {"detail", run.detail},
         {"periodic", run.periodic},
-        {"final", run.hasFinal ? json(run.finalFigure) : json(nullptr)},
+        {"final", orNull(run.finalFigure)},
         {"megabytes", run.megabytes},
         {"rw", run.readWrite},
         {"ro", run.readOnly},
@@ -69,7 +71,7 @@ json copyJson(size_t index, const CopyRecord& copy, double runStart)
     return entry;
 }
 
-json runJson(const RunRecord& run, const Fences& fences)
+json runJson(const RunRecord& run, const std::optional<Fences>& fences)
 {
     json copies = json::array();
     double lastStart = 0;
@@ -87,7 +89,7 @@ json runJson(const RunRecord& run, const Fences& fences)
         {"outcome", outcomeName(run.outcome)},
         {"detail", run.detail},
         {"periodic", run.periodic},
-        {"final", run.hasFinal ? json(run.finalFigure) : json(nullptr)},
+        {"final", orNull(run.finalFigure)},
         {"megabytes", run.megabytes},
         {"rw", run.readWrite},
         {"ro", run.readOnly},
@@ -102,14 +104,13 @@ json runJson(const RunRecord& run, const Fences& fences)
 
 json aggregateJson(const Aggregate& aggregate)
 {
-    const bool any = aggregate.count > 0;
     return {
         {"count", aggregate.count},
-        {"median", any ? json(aggregate.median) : json(nullptr)},
-        {"min", any ? json(aggregate.min) : json(nullptr)},
-        {"max", any ? json(aggregate.max) : json(nullptr)},
-        {"mean", any ? json(aggregate.mean) : json(nullptr)},
-        {"cv", aggregate.hasCv ? json(aggregate.cv) : json(nullptr)},
+        {"median", orNull(aggregate.median)},
+        {"min", orNull(aggregate.min)},
+        {"max", orNull(aggregate.max)},
+        {"mean", orNull(aggregate.mean)},
+        {"cv", orNull(aggregate.cv)},
         {"errCount", aggregate.errCount},
         {"outliers", aggregate.outliers},
     };
@@ -125,23 +126,22 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
     }
     const CaseSpec& spec = result.spec;
     const std::optional<double> efficiency = scalingEfficiency(cases, result);
-    const bool any = result.aggregate.count > 0;
     json entry = caseIdentityJson(spec);
     entry.update(json{
-        {"perCopyMedian", any ? json(result.aggregate.median / spec.copies) : json(nullptr)},
-        {"efficiency", efficiency ? json(*efficiency) : json(nullptr)},
+        {"perCopyMedian", orNull(perCopyMedian(result))},
+        {"efficiency", orNull(efficiency)},
         {"lowOverlapRuns", lowOverlapRuns(result)},
         {"key", resultKey(spec.test)},
         {"unit", unitName(spec.test)},
         {"failed", failed},
-        {"converged", result.converged ? json(*result.converged) : json(nullptr)},
+        {"converged", orNull(result.converged)},
         {"aggregate", aggregateJson(result.aggregate)},
         {"runs", runs},
     });
     return entry;
 }
 
-double numberOr(const json& value, double fallback)
+std::optional<double> numberOr(const json& value, const std::optional<double>& fallback)
 {
     return value.is_number() ? value.get<double>() : fallback;
 }
@@ -247,8 +247,7 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
                 return false;
             }
             const json& aggregate = entry.at("aggregate");
-            summary.hasMedian = aggregate.at("median").is_number();
-            summary.median = numberOr(aggregate.at("median"), 0);
+            summary.median = numberOr(aggregate.at("median"), std::nullopt);
             summary.min = numberOr(aggregate.at("min"), summary.median);
             summary.max = numberOr(aggregate.at("max"), summary.median);
             summary.failed = entry.at("failed").get<bool>();

@@ -53,8 +53,6 @@ std::string scalingTable(const SweepResult& sweep)
     for (const CaseResult& result : sweep.cases) {
         CaseSpec single = result.spec;
         single.copies = 1;
-        const Aggregate& aggregate = result.aggregate;
-        const bool any = aggregate.count > 0;
         const std::optional<double> efficiency = scalingEfficiency(sweep.cases, result);
         char efficiencyText[16] = "-";
         if (efficiency) {
@@ -62,7 +60,7 @@ std::string scalingTable(const SweepResult& sweep)
         }
         double lowest = 1.0;
         for (const RunRecord& run : result.runs) {
-            lowest = run.hasFinal ? std::min(lowest, run.overlap) : lowest;
+            lowest = run.finalFigure ? std::min(lowest, run.overlap) : lowest;
         }
         char overlapText[16];
         std::snprintf(overlapText, sizeof overlapText, "%.3f", lowest);
@@ -70,9 +68,8 @@ std::string scalingTable(const SweepResult& sweep)
         const std::string flag = low == 0 ? "" : "LOW OVERLAP (" + std::to_string(low) + " of "
                                                      + std::to_string(result.runs.size()) + " runs)";
         std::snprintf(line, sizeof line, "%-17s %6d %-8s %10s %10s %10s %8s  %s\n", caseName(single).c_str(),
-                      result.spec.copies, unitName(result.spec.test), figureText(any ? std::optional<double>(aggregate.median) : std::nullopt).c_str(),
-                      figureText(any ? std::optional<double>(aggregate.median / result.spec.copies) : std::nullopt).c_str(), efficiencyText, overlapText,
-                      flag.c_str());
+                      result.spec.copies, unitName(result.spec.test), figureText(result.aggregate.median).c_str(),
+                      figureText(perCopyMedian(result)).c_str(), efficiencyText, overlapText, flag.c_str());
         table += line;
     }
     return table;
@@ -92,15 +89,14 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
     table += line;
     for (const CaseResult& result : sweep.cases) {
         const Aggregate& aggregate = result.aggregate;
-        const bool any = aggregate.count > 0;
         char cv[16] = "-";
-        if (aggregate.hasCv) {
-            std::snprintf(cv, sizeof cv, "%.1f", aggregate.cv * 100.0);
+        if (aggregate.cv) {
+            std::snprintf(cv, sizeof cv, "%.1f", *aggregate.cv * 100.0);
         }
         const std::string runs = std::to_string(aggregate.count) + "/" + std::to_string(result.runs.size());
         std::snprintf(line, sizeof line, "%-17s %-8s %5s %10s %10s %10s %6s %4d %5d  ", caseName(result.spec).c_str(),
-                      unitName(result.spec.test), runs.c_str(), figureText(any ? std::optional<double>(aggregate.median) : std::nullopt).c_str(),
-                      figureText(any ? std::optional<double>(aggregate.min) : std::nullopt).c_str(), figureText(any ? std::optional<double>(aggregate.max) : std::nullopt).c_str(), cv, aggregate.outliers,
+                      unitName(result.spec.test), runs.c_str(), figureText(aggregate.median).c_str(),
+                      figureText(aggregate.min).c_str(), figureText(aggregate.max).c_str(), cv, aggregate.outliers,
                       aggregate.errCount);
         std::string status = statusOf(result);
         if (result.converged == false) {

@@ -91,7 +91,6 @@ CpuidFacts cpuidFacts(const CpuidReader& cpuid)
     }
     facts.vendor = registerText({leaf0.ebx, leaf0.edx, leaf0.ecx});
     const CpuidRegisters leaf1 = cpuid(1, 0);
-    facts.hasSignature = true;
     facts.signature = signatureOf(leaf1.eax);
     facts.hypervisor = (leaf1.ecx & hypervisorBit) != 0;
     if (facts.hypervisor) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,12 @@ struct CpuSignature {
     int stepping = 0;
 };
 
-// What the identification leaves say; each empty or false where the
+// What the identification leaves say; each empty, none or false where the
 // processor does not say it.
 struct CpuidFacts {
     std::string vendor; // "GenuineIntel", "AuthenticAMD", ...
     std::string brand;  // leaves 0x80000002..4, trimmed
-    bool hasSignature = false;
-    CpuSignature signature;
+    std::optional<CpuSignature> signature;
     bool hypervisor = false;      // leaf 1 ECX bit 31
     std::string hypervisorVendor; // leaf 0x40000000, where the bit is set
     int nominalMhz = 0;           // leaf 0x16 EAX

@@ -15,9 +15,7 @@ void addCpuidFacts(Fingerprint& fingerprint, const CpuidReader& cpuid)
     if (!fingerprint.processorName && !facts.brand.empty()) {
         fingerprint.processorName = facts.brand;
     }
-    if (facts.hasSignature) {
-        fingerprint.signature = facts.signature;
-    }
+    fingerprint.signature = facts.signature;
     fingerprint.hypervisor = facts.hypervisor;
     if (!facts.hypervisorVendor.empty()) {
         fingerprint.hypervisorVendor = facts.hypervisorVendor;

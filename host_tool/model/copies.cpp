@@ -53,7 +53,7 @@ RunRecord combineCopies(std::vector<CopyRecord> copies)
     run.repetition = first.repetition;
     run.commandLine = first.commandLine;
     run.ended = true;
-    run.hasFinal = true;
+    run.finalFigure = 0;
     double start = copies.front().startOffset;
     double end = endOf(copies.front());
     const CopyRecord* failed = nullptr;
@@ -65,18 +65,19 @@ RunRecord combineCopies(std::vector<CopyRecord> copies)
         if (run.exitCode == 0) {
             run.exitCode = copy.run.exitCode;
         }
-        if (!run.header.present) {
+        if (!run.header) {
             run.header = copy.run.header;
         }
-        run.hasFinal = run.hasFinal && copy.run.hasFinal;
-        run.finalFigure += copy.run.finalFigure;
+        // The sum needs every copy's figure.
+        if (run.finalFigure && copy.run.finalFigure) {
+            *run.finalFigure += *copy.run.finalFigure;
+        } else {
+            run.finalFigure.reset();
+        }
         if (isFailure(copy.run.outcome) && (failed == nullptr || endOf(copy) < endOf(*failed))) {
             failed = &copy;
         }
         interrupted = interrupted || copy.run.outcome == Outcome::Interrupted;
-    }
-    if (!run.hasFinal) {
-        run.finalFigure = 0;
     }
     run.seconds = end - start;
     if (failed != nullptr) {
@@ -94,14 +95,22 @@ RunRecord combineCopies(std::vector<CopyRecord> copies)
     return run;
 }
 
+std::optional<double> perCopyMedian(const CaseResult& result)
+{
+    if (!result.aggregate.median) {
+        return std::nullopt;
+    }
+    return *result.aggregate.median / result.spec.copies;
+}
+
 std::optional<double> scalingEfficiency(const std::vector<CaseResult>& cases, const CaseResult& result)
 {
     CaseSpec single = result.spec;
     single.copies = 1;
     for (const CaseResult& candidate : cases) {
-        if (sameCase(candidate.spec, single) && candidate.aggregate.count > 0 && result.aggregate.count > 0
-            && candidate.aggregate.median > 0) {
-            return result.aggregate.median / (result.spec.copies * candidate.aggregate.median);
+        if (sameCase(candidate.spec, single) && candidate.aggregate.median && result.aggregate.median
+            && *candidate.aggregate.median > 0) {
+            return *result.aggregate.median / (result.spec.copies * *candidate.aggregate.median);
         }
     }
     return std::nullopt;
@@ -111,7 +120,7 @@ int lowOverlapRuns(const CaseResult& result)
 {
     int count = 0;
     for (const RunRecord& run : result.runs) {
-        count += run.hasFinal && run.overlap < lowOverlap ? 1 : 0;
+        count += run.finalFigure && run.overlap < lowOverlap ? 1 : 0;
     }
     return count;
 }

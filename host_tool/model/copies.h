@@ -24,6 +24,10 @@ RunRecord combineCopies(std::vector<CopyRecord> copies);
 // The ERR=1 lines of a run, over all its copies.
 int errLineCount(const RunRecord& run);
 
+// A case's median over its count of copies: what one copy got; empty
+// without a median.
+std::optional<double> perCopyMedian(const CaseResult& result);
+
 // How far k copies of a case came to k times what one copy of it got:
 // aggregate(k) / (k x aggregate(1)), from the medians of the case with k
 // copies and of the same case with one; empty without both medians.

@@ -13,10 +13,9 @@ namespace host_tool {
 
 struct CaseSummary {
     CaseSpec spec;
-    bool hasMedian = false;
-    double median = 0;
-    double min = 0;
-    double max = 0;
+    std::optional<double> median; // none without a final figure
+    std::optional<double> min;    // the median where the file gives no extremes
+    std::optional<double> max;
     bool failed = false;
     std::vector<double> figures; // the runs' final figures, in run order
 };

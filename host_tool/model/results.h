@@ -25,7 +25,6 @@ enum class Outcome {
 
 // The machine-describing lines of a full report.
 struct ReportHeader {
-    bool present = false;
     std::string title;
     std::string processorName;
     std::string signature;
@@ -51,14 +50,13 @@ struct RunRecord {
     // The report's MF or AV lines: every one before the final line, and the
     // final line when the run ended by itself.
     std::vector<long long> periodic;
-    bool hasFinal = false;
-    long long finalFigure = 0;
+    std::optional<long long> finalFigure;
     // RAM only: the two MB lines and the RW and RO lines.
     std::vector<double> megabytes;
     std::vector<long long> readWrite;
     std::vector<long long> readOnly;
     std::vector<int> errLines; // line numbers of the ERR=1 lines (one copy's report)
-    ReportHeader header;
+    std::optional<ReportHeader> header; // none without a report the checker accepted
 
     // Every copy, each with its own figures; empty for a run read back from
     // a file that does not record them.
@@ -78,21 +76,20 @@ struct CopyRecord {
 
 // Tukey's fences of a case's final figures (outliers.h).
 struct Fences {
-    bool present = false; // needs a figure
     double low = 0;
     double high = 0;
 };
 
+// The figures' median, extremes and mean need a final figure; the CV two.
 struct Aggregate {
     int count = 0; // repetitions with a final figure
-    double median = 0;
-    double min = 0;
-    double max = 0;
-    double mean = 0;
-    bool hasCv = false; // needs two figures
-    double cv = 0;      // sample standard deviation over mean
-    int errCount = 0;   // ERR=1 lines over every repetition
-    Fences fences;
+    std::optional<double> median;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::optional<double> mean;
+    std::optional<double> cv; // sample standard deviation over mean
+    int errCount = 0;         // ERR=1 lines over every repetition
+    std::optional<Fences> fences;
     int outliers = 0; // runs with a final figure outside the fences
 };
 

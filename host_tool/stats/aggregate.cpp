@@ -21,8 +21,8 @@ Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
     std::vector<double> figures;
     for (const RunRecord& run : runs) {
         aggregate.errCount += errLineCount(run);
-        if (run.hasFinal) {
-            figures.push_back(static_cast<double>(run.finalFigure));
+        if (run.finalFigure) {
+            figures.push_back(static_cast<double>(*run.finalFigure));
         }
     }
     aggregate.count = static_cast<int>(figures.size());
@@ -41,15 +41,15 @@ Aggregate aggregateRuns(const std::vector<RunRecord>& runs)
     for (double figure : figures) {
         sum += figure;
     }
-    aggregate.mean = sum / static_cast<double>(figures.size());
-    if (figures.size() >= 2 && aggregate.mean != 0) {
+    const double mean = sum / static_cast<double>(figures.size());
+    aggregate.mean = mean;
+    if (figures.size() >= 2 && mean != 0) {
         double squares = 0;
         for (double figure : figures) {
-            squares += (figure - aggregate.mean) * (figure - aggregate.mean);
+            squares += (figure - mean) * (figure - mean);
         }
         const double deviation = std::sqrt(squares / static_cast<double>(figures.size() - 1));
-        aggregate.hasCv = true;
-        aggregate.cv = deviation / aggregate.mean;
+        aggregate.cv = deviation / mean;
     }
     return aggregate;
 }

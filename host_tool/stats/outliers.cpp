@@ -18,29 +18,25 @@ double quantileOfSorted(const std::vector<double>& sorted, double q)
 
 } // namespace
 
-Fences tukeyFences(std::vector<double> figures)
+std::optional<Fences> tukeyFences(std::vector<double> figures)
 {
-    Fences fences;
     if (figures.empty()) {
-        return fences;
+        return std::nullopt;
     }
     std::sort(figures.begin(), figures.end());
     const double lower = quantileOfSorted(figures, 0.25);
     const double upper = quantileOfSorted(figures, 0.75);
     const double reach = 1.5 * (upper - lower);
-    fences.present = true;
-    fences.low = lower - reach;
-    fences.high = upper + reach;
-    return fences;
+    return Fences{lower - reach, upper + reach};
 }
 
-bool isOutlier(const Fences& fences, const RunRecord& run)
+bool isOutlier(const std::optional<Fences>& fences, const RunRecord& run)
 {
-    if (!fences.present || !run.hasFinal) {
+    if (!fences || !run.finalFigure) {
         return false;
     }
-    const double figure = static_cast<double>(run.finalFigure);
-    return figure < fences.low || figure > fences.high;
+    const double figure = static_cast<double>(*run.finalFigure);
+    return figure < fences->low || figure > fences->high;
 }
 
 int casesWithLowFirstRun(const std::vector<CaseResult>& cases)
@@ -49,7 +45,7 @@ int casesWithLowFirstRun(const std::vector<CaseResult>& cases)
     for (const CaseResult& result : cases) {
         for (const RunRecord& run : result.runs) {
             if (run.repetition == 1 && isOutlier(result.aggregate.fences, run)
-                && static_cast<double>(run.finalFigure) < result.aggregate.fences.low) {
+                && static_cast<double>(*run.finalFigure) < result.aggregate.fences->low) {
                 ++count;
             }
         }

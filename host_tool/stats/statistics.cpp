@@ -154,12 +154,13 @@ double smallestPValue(int m, int n)
     return std::min(1.0, static_cast<double>(smallest));
 }
 
-ShiftInterval hodgesLehmannInterval(const std::vector<double>& x, const std::vector<double>& y, double alpha)
+std::optional<ShiftInterval> hodgesLehmannInterval(const std::vector<double>& x, const std::vector<double>& y,
+                                                   double alpha)
 {
-    ShiftInterval interval;
     if (x.empty() || y.empty()) {
-        return interval;
+        return std::nullopt;
     }
+    ShiftInterval interval;
     const size_t m = x.size();
     const size_t n = y.size();
     const size_t pairs = m * n;
@@ -179,7 +180,7 @@ ShiftInterval hodgesLehmannInterval(const std::vector<double>& x, const std::vec
         k = std::min(k, static_cast<long long>((pairs + 1) / 2));
     }
     if (k < 1) {
-        return interval;
+        return std::nullopt;
     }
     std::vector<double> differences;
     differences.reserve(pairs);
@@ -189,7 +190,6 @@ ShiftInterval hodgesLehmannInterval(const std::vector<double>& x, const std::vec
         }
     }
     std::sort(differences.begin(), differences.end());
-    interval.present = true;
     interval.low = differences[static_cast<size_t>(k) - 1];
     interval.high = differences[pairs - static_cast<size_t>(k)];
     return interval;

@@ -2,6 +2,7 @@
 // Two samples compared without assuming how their values are distributed:
 // the two-sided Mann-Whitney U test and the Hodges-Lehmann interval of the
 // shift between them. Pure arithmetic, no I/O.
+#include <optional>
 #include <vector>
 
 namespace host_tool {
@@ -33,15 +34,14 @@ double smallestPValue(int m, int n);
 // differences y_j - x_i: [d(k), d(mn + 1 - k)]. Exact: k the largest with
 // P(U <= k - 1) <= alpha / 2. Normal: k = floor(mn/2 + 0.5 - z sigma), z the
 // normal quantile of 1 - alpha/2 and sigma U's tie-corrected deviation.
-// Absent when k < 1 (too few values for that confidence).
+// None when k < 1 (too few values for that confidence).
 struct ShiftInterval {
-    bool present = false;
     RankMethod method = RankMethod::Exact;
     double low = 0;
     double high = 0;
 };
 
-ShiftInterval hodgesLehmannInterval(const std::vector<double>& x, const std::vector<double>& y, double alpha);
+std::optional<ShiftInterval> hodgesLehmannInterval(const std::vector<double>& x, const std::vector<double>& y, double alpha);
 
 // The standard normal quantile: p in (0, 1).
 double normalQuantile(double p);

@@ -51,8 +51,8 @@ void Progress::finished(const ProgressState& state, const RunRecord& record)
         return; // the live line moves on to the next run
     }
     std::string line = counter(state) + "  " + outcomeName(record.outcome);
-    if (record.hasFinal) {
-        line += "  " + std::to_string(record.finalFigure);
+    if (record.finalFigure) {
+        line += "  " + std::to_string(*record.finalFigure);
     }
     if (!record.detail.empty()) {
         line += "  (" + record.detail + ")";

@@ -34,7 +34,6 @@ bool parseDecimal(const std::string& text, double& value)
 ReportHeader headerOf(const module_host::ReportLines& lines, const module_host::Report& report)
 {
     ReportHeader header;
-    header.present = true;
     header.title = lines.lines[0];
     header.processorName = report.processorName;
     header.signature = report.signature;
@@ -72,7 +71,6 @@ bool takeFigures(const module_host::Report& report, Test test, bool endedByItsel
     // The last MF or AV line is the final one only when the run ended by
     // itself; stopped from outside, every line it wrote was periodic.
     if (endedByItself && record.exitCode == 0 && report.hasFinalLine() && !record.periodic.empty()) {
-        record.hasFinal = true;
         record.finalFigure = record.periodic.back();
         record.periodic.pop_back();
     }
@@ -148,7 +146,7 @@ void judgeReport(const std::optional<std::string>& reportBytes, Test test, RunEn
     } else if (record.exitCode != 0) {
         record.outcome = Outcome::Failed;
         record.detail = "exit code " + std::to_string(record.exitCode);
-    } else if (!record.hasFinal) {
+    } else if (!record.finalFigure) {
         record.outcome = Outcome::Failed;
         record.detail = "the report has no final " + std::string(resultKey(test)) + " line";
     } else if (!record.errLines.empty()) {

@@ -118,7 +118,7 @@ private:
 
     bool meetsTarget(const Aggregate& aggregate) const
     {
-        return aggregate.hasCv && aggregate.cv * 100.0 <= settings_.untilCv;
+        return aggregate.cv && *aggregate.cv * 100.0 <= settings_.untilCv;
     }
 
     // The cases whose spread is still above the target; a case with a failed

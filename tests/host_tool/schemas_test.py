@@ -28,7 +28,7 @@ except ImportError:
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCHEMAS = os.path.join(SOURCE, "docs", "schemas")
-FIXTURES = os.path.join(SOURCE, "tests", "host_tool", "unit")
+FIXTURES = os.path.join(SOURCE, "tests", "host_tool", "unit", "export")
 TARNE_HOST = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 TARNE_MARK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 

@@ -212,8 +212,7 @@ void expectAggregateOfRuns(const json& caseEntry)
         host_tool::RunRecord record;
         record.errLines = run["errLines"].get<std::vector<int>>();
         errCount += static_cast<int>(record.errLines.size());
-        record.hasFinal = !run["final"].is_null();
-        if (record.hasFinal) {
+        if (!run["final"].is_null()) {
             record.finalFigure = run["final"].get<long long>();
             figures.push_back(run["final"].get<double>());
         }
@@ -248,7 +247,8 @@ void expectAggregateOfRuns(const json& caseEntry)
         EXPECT_TRUE(aggregate["cv"].is_null());
         return;
     }
-    EXPECT_NEAR(aggregate["cv"].get<double>(), ofRuns.cv, 1e-9);
+    ASSERT_TRUE(ofRuns.cv);
+    EXPECT_NEAR(aggregate["cv"].get<double>(), *ofRuns.cv, 1e-9);
 }
 
 void expectCsvAgreesWithJson(const std::string& csv, const json& document)

@@ -60,7 +60,7 @@ class RunTestsTest(unittest.TestCase):
         for name in ("run-tests.sh", "wine/session.sh"):
             shutil.copy(os.path.join(SOURCE, "scripts", name), os.path.join(self.tree, "scripts", name))
         stand_ins = dict(STAND_INS)
-        stand_ins[documented_commands_script()] = TRACE + 'echo "README $1"\n[ "$1" = others ] && echo "a command: NOT RUN"\nexit 0\n'
+        stand_ins[documented_commands_script()] = TRACE + 'echo "documented $1"\n[ "$1" = others ] && echo "a command: NOT RUN"\nexit 0\n'
         for name, text in stand_ins.items():
             path = os.path.join(self.tree, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -120,7 +120,7 @@ class RunTestsTest(unittest.TestCase):
         self.assert_in_order(lines, [
             "== i386 binaries run native",
             "== builds of native, asan, linux-i386 and win32, side by side",
-            "== tests of every build, README's commands in short, and fuzz, side by side",
+            "== tests of every build, the documented commands in short, and fuzz, side by side",
             "== windows-tests",
             "boot-wine: ready with DISPLAY=:42 WINEPREFIX=%s WINEARCH=win32" % os.path.join(self.scratch, "prefix"),
             "== win32 full tier: 32-bit code runs natively here, so every win32 test",

@@ -44,9 +44,10 @@ int main()
         const std::vector<double> x = numbersOf(line.substr(first + 1, second - first - 1));
         const std::vector<double> y = numbersOf(line.substr(second + 1));
         const host_tool::RankTest test = host_tool::mannWhitneyU(x, y);
-        const host_tool::ShiftInterval interval = host_tool::hodgesLehmannInterval(x, y, alpha);
+        const std::optional<host_tool::ShiftInterval> interval = host_tool::hodgesLehmannInterval(x, y, alpha);
+        // No interval: 0 0 after its flag.
         std::printf("%s %.17g %.17g %d %.17g %.17g\n", methodName(test.method), test.u, test.pValue,
-                    interval.present ? 1 : 0, interval.low, interval.high);
+                    interval ? 1 : 0, interval ? interval->low : 0.0, interval ? interval->high : 0.0);
     }
     return 0;
 }

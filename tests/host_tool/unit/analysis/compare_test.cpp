@@ -24,10 +24,7 @@ host_tool::ResultsFile fileWith(const CaseSpec& spec, std::optional<double> medi
     file.path = path;
     host_tool::CaseSummary summary;
     summary.spec = spec;
-    summary.hasMedian = median.has_value();
-    summary.median = median.value_or(0);
-    summary.min = summary.median;
-    summary.max = summary.median;
+    summary.median = summary.min = summary.max = median;
     file.cases.push_back(summary);
     return file;
 }

@@ -30,7 +30,6 @@ RunRecord finishedRun(int repetition, long long figure, double seconds)
     run.repetition = repetition;
     run.ended = true;
     run.outcome = Outcome::Ok;
-    run.hasFinal = true;
     run.finalFigure = figure;
     run.seconds = seconds;
     return run;
@@ -52,7 +51,7 @@ host_tool::SweepResult twoCases()
     cpu.runs[1].errLines = {12};
     cpu.runs[1].outcome = Outcome::VerificationErrors;
     cpu.runs[1].detail = "1 ERR=1 line(s)";
-    cpu.aggregate = {2, 4427.5, 4348, 4507, 4427.5, true, 0.025393558036964664, 1, {true, 4268.5, 4586.5}, 0};
+    cpu.aggregate = {2, 4427.5, 4348, 4507, 4427.5, 0.025393558036964664, 1, host_tool::Fences{4268.5, 4586.5}, 0};
     RunRecord failed;
     failed.repetition = 1;
     failed.exitCode = 3;
@@ -156,14 +155,14 @@ TEST(Json, WhatIsWrittenReadsBack)
     ASSERT_EQ(results.cases.size(), 2u);
     const host_tool::CaseSummary& cpu = results.cases[0];
     EXPECT_EQ(host_tool::caseName(cpu.spec), "CPU SSE");
-    EXPECT_TRUE(cpu.hasMedian);
+    EXPECT_TRUE(cpu.median.has_value());
     EXPECT_EQ(cpu.median, 4427.5);
     EXPECT_EQ(cpu.min, 4348);
     EXPECT_EQ(cpu.max, 4507);
     EXPECT_TRUE(cpu.failed);
     const host_tool::CaseSummary& failed = results.cases[1];
     EXPECT_EQ(host_tool::caseName(failed.spec), "RAM SSE2 64K");
-    EXPECT_FALSE(failed.hasMedian);
+    EXPECT_FALSE(failed.median.has_value());
     EXPECT_TRUE(failed.failed);
     ASSERT_EQ(results.caches.size(), 2u);
     EXPECT_EQ(results.caches[1].level, 2);
@@ -197,7 +196,7 @@ TEST(Json, AVersionOneFileStillLoads)
         const host_tool::CaseSummary& summary = results.cases[i];
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(host_tool::caseName(summary.spec), expected[i].name);
-        EXPECT_TRUE(summary.hasMedian);
+        EXPECT_TRUE(summary.median.has_value());
         EXPECT_EQ(summary.median, expected[i].median);
         EXPECT_EQ(summary.min, expected[i].min);
         EXPECT_EQ(summary.max, expected[i].max);
@@ -325,7 +324,7 @@ TEST(Json, LandedFilesOfBothVersionsLoad)
     std::vector<std::string> names;
     for (const host_tool::CaseSummary& summary : results.cases) {
         names.push_back(host_tool::caseName(summary.spec));
-        EXPECT_TRUE(summary.hasMedian);
+        EXPECT_TRUE(summary.median.has_value());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CPU SSE2", "CPU SSE2 x2", "RAM SSE2 4K", "RAM SSE2 4K x2"}));
     ASSERT_TRUE(host_tool::loadResultsFile(versionOneFile, results, error)) << error;

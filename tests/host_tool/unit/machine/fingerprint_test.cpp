@@ -197,11 +197,11 @@ TEST(Fingerprint, TheSignatureFoldsInTheExtendedFamilyAndModelWhereTheVendorsSay
         leaves[{0, 0}] = vendorLeaf(1, "GenuineIntel");
         leaves[{1, 0}] = {s.eax, 0, 0, 0};
         const host_tool::CpuidFacts facts = host_tool::cpuidFacts(readerOf(leaves));
-        ASSERT_TRUE(facts.hasSignature);
-        EXPECT_EQ(facts.signature.raw, s.eax);
-        EXPECT_EQ(facts.signature.family, s.family);
-        EXPECT_EQ(facts.signature.model, s.model);
-        EXPECT_EQ(facts.signature.stepping, s.stepping);
+        ASSERT_TRUE(facts.signature.has_value());
+        EXPECT_EQ(facts.signature->raw, s.eax);
+        EXPECT_EQ(facts.signature->family, s.family);
+        EXPECT_EQ(facts.signature->model, s.model);
+        EXPECT_EQ(facts.signature->stepping, s.stepping);
     }
 }
 

@@ -228,8 +228,9 @@ CopyRecord copyOf(int core, double start, double seconds, Outcome outcome, long 
     copy.run.seconds = seconds;
     copy.run.ended = true;
     copy.run.outcome = outcome;
-    copy.run.hasFinal = outcome == Outcome::Ok || outcome == Outcome::VerificationErrors;
-    copy.run.finalFigure = copy.run.hasFinal ? figure : 0;
+    if (outcome == Outcome::Ok || outcome == Outcome::VerificationErrors) {
+        copy.run.finalFigure = figure;
+    }
     copy.run.periodic = {figure - 1};
     return copy;
 }
@@ -265,7 +266,6 @@ TEST(Copies, TheRunsFigureIsTheSumOfEveryCopysFinalFigure)
     const host_tool::RunRecord run = host_tool::combineCopies(
         {copyOf(0, 0, 10, Outcome::Ok, 7000), copyOf(2, 0.01, 10.5, Outcome::Ok, 6500), copyOf(1, 0.02, 10.2, Outcome::Ok, 6900)});
     EXPECT_EQ(run.outcome, Outcome::Ok);
-    EXPECT_TRUE(run.hasFinal);
     EXPECT_EQ(run.finalFigure, 20400);
     EXPECT_NEAR(run.seconds, 10.51, 1e-12);
     ASSERT_EQ(run.copies.size(), 3u);
@@ -288,7 +288,7 @@ TEST(Copies, ACopyThatFailsFailsTheRunNamedWithItsCore)
         std::vector<CopyRecord> copies;
         Outcome outcome;
         std::string detail;
-        bool hasFinal;
+        std::optional<long long> finalFigure;
     };
     CopyRecord memory = copyOf(1, 0.01, 0.2, Outcome::MemoryError, 0);
     memory.run.detail = "MEM ERR=1: the working buffer could not be allocated";
@@ -305,22 +305,21 @@ TEST(Copies, ACopyThatFailsFailsTheRunNamedWithItsCore)
     sweepStopped.run.detail = "stopped with the sweep";
     const Ending endings[] = {
         {"memory error, the other stopped", {stopped, memory}, Outcome::MemoryError,
-         "copy 2 (core 1): MEM ERR=1: the working buffer could not be allocated", false},
+         "copy 2 (core 1): MEM ERR=1: the working buffer could not be allocated", std::nullopt},
         {"ERR lines in one copy: both figures kept", {copyOf(0, 0, 10, Outcome::Ok, 7000), errors},
-         Outcome::VerificationErrors, "copy 2 (core 1): 2 ERR=1 line(s)", true},
+         Outcome::VerificationErrors, "copy 2 (core 1): 2 ERR=1 line(s)", 13000},
         // The one that failed first names the run.
         {"rejected before the other hung", {hung, rejected}, Outcome::ReportRejected, "copy 2 (core 1): line 3: bad",
-         false},
+         std::nullopt},
         {"the sweep stopped them", {copyOf(0, 0, 3, Outcome::Interrupted, 0), sweepStopped}, Outcome::Interrupted,
-         "stopped with the sweep", false},
+         "stopped with the sweep", std::nullopt},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         const host_tool::RunRecord run = host_tool::combineCopies(e.copies);
         EXPECT_EQ(run.outcome, e.outcome);
         EXPECT_EQ(run.detail, e.detail);
-        EXPECT_EQ(run.hasFinal, e.hasFinal);
-        EXPECT_EQ(run.finalFigure, e.hasFinal ? 13000 : 0);
+        EXPECT_EQ(run.finalFigure, e.finalFigure);
     }
     // The ERR lines of every copy count on the case.
     const host_tool::RunRecord withErrors = host_tool::combineCopies({errors, copyOf(0, 0, 10, Outcome::Ok, 7000)});
@@ -335,7 +334,7 @@ CaseResult caseWith(const CaseSpec& spec, double median, std::vector<double> ove
     result.aggregate.median = median;
     for (double overlap : overlaps) {
         host_tool::RunRecord run;
-        run.hasFinal = true;
+        run.finalFigure = static_cast<long long>(median);
         run.overlap = overlap;
         result.runs.push_back(run);
     }
@@ -357,6 +356,7 @@ TEST(Copies, EfficiencyIsTheAggregateOverCountTimesOneCopy)
     EXPECT_FALSE(host_tool::scalingEfficiency(cases, cases[3]).has_value());
     CaseResult noFigure = caseWith(one, 0);
     noFigure.aggregate.count = 0;
+    noFigure.aggregate.median.reset();
     EXPECT_FALSE(host_tool::scalingEfficiency({noFigure, cases[1]}, cases[1]).has_value());
 
     EXPECT_EQ(host_tool::lowOverlapRuns(caseWith(two, 1, {1.0, 0.95, 0.949, 0.2})), 2);
@@ -396,7 +396,6 @@ host_tool::ResultsFile fileOf(const char* path, std::vector<std::pair<int, doubl
     for (const auto& entry : countsAndMedians) {
         host_tool::CaseSummary summary;
         summary.spec = {host_tool::Test::Ram, InstructionSet::Sse2, 16384, entry.first};
-        summary.hasMedian = true;
         summary.median = summary.min = summary.max = entry.second;
         summary.figures = {entry.second};
         file.cases.push_back(summary);
@@ -416,7 +415,8 @@ TEST(Copies, CompareMatchesCasesByTheirCopies)
             EXPECT_TRUE(c.inNew);
         } else {
             EXPECT_TRUE(c.inOld && c.inNew);
-            EXPECT_DOUBLE_EQ(c.ratio, 1.0);
+            ASSERT_TRUE(c.ratio.has_value());
+            EXPECT_DOUBLE_EQ(*c.ratio, 1.0);
         }
     }
     EXPECT_FALSE(comparison.slowdown);
@@ -427,7 +427,6 @@ host_tool::CaseSummary summaryOf(const CaseSpec& spec, double median)
 {
     host_tool::CaseSummary summary;
     summary.spec = spec;
-    summary.hasMedian = true;
     summary.median = median;
     summary.min = median - 1;
     summary.max = median + 1;
@@ -455,12 +454,12 @@ TEST(Copies, ScalingCurvesOfThePicture)
     EXPECT_EQ(curves[0].points[1].copies, 2);
     EXPECT_EQ(curves[0].points[1].median, 12000);
     EXPECT_EQ(curves[0].points[2].copies, 4);
-    EXPECT_TRUE(curves[0].hasSingle);
-    EXPECT_EQ(curves[0].single, 9000);
+    ASSERT_TRUE(curves[0].single.has_value());
+    EXPECT_EQ(*curves[0].single, 9000);
     EXPECT_EQ(curves[0].test, host_tool::Test::Ram);
     EXPECT_EQ(curves[1].title, "CPU SSE");
     EXPECT_EQ(curves[1].test, host_tool::Test::Cpu);
-    EXPECT_FALSE(curves[1].hasSingle);
+    EXPECT_FALSE(curves[1].single.has_value());
     // Two files: each its own curves, named by file.
     EXPECT_EQ(host_tool::scalingCurves({file, file}, {"a", "b"})[2].title, "RAM SSE2 16M b");
 }

@@ -95,10 +95,7 @@ TEST(Outcome, JudgedFromTheRunsEndAndItsReport)
         } else {
             EXPECT_EQ(record.detail, c.detail);
         }
-        EXPECT_EQ(record.hasFinal, c.final.has_value());
-        if (c.final) {
-            EXPECT_EQ(record.finalFigure, *c.final);
-        }
+        EXPECT_EQ(record.finalFigure, c.final);
         EXPECT_EQ(record.periodic, c.periodic);
         EXPECT_EQ(record.errLines, c.errLines);
     }
@@ -113,12 +110,12 @@ TEST(Outcome, TheHeaderAndRamLinesAreKept)
     EXPECT_EQ(record.megabytes, (std::vector<double>{33.55, 16.78}));
     EXPECT_EQ(record.readWrite, std::vector<long long>{684});
     EXPECT_EQ(record.readOnly, std::vector<long long>{994});
-    EXPECT_TRUE(record.header.present);
-    EXPECT_EQ(record.header.title, "VANTORIX TARNE_MARK1 v7.3 (x86-64)");
-    EXPECT_EQ(record.header.processorName, "Test Processor");
-    EXPECT_EQ(record.header.signature, "00000F00");
-    EXPECT_EQ(record.header.osLine, "OS : 1.2.3");
-    EXPECT_EQ(record.header.memoryLine, "MEMORY : 1000 (free 500)");
+    ASSERT_TRUE(record.header);
+    EXPECT_EQ(record.header->title, "VANTORIX TARNE_MARK1 v7.3 (x86-64)");
+    EXPECT_EQ(record.header->processorName, "Test Processor");
+    EXPECT_EQ(record.header->signature, "00000F00");
+    EXPECT_EQ(record.header->osLine, "OS : 1.2.3");
+    EXPECT_EQ(record.header->memoryLine, "MEMORY : 1000 (free 500)");
 }
 
 // Every outcome has its name in the files; all but ok and interrupted fail

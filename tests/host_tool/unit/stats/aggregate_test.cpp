@@ -28,7 +28,6 @@ std::vector<RunRecord> runsWithFinals(const std::vector<long long>& finals)
     std::vector<RunRecord> runs;
     for (long long figure : finals) {
         RunRecord run;
-        run.hasFinal = true;
         run.finalFigure = figure;
         runs.push_back(run);
     }
@@ -53,10 +52,11 @@ TEST(Aggregate, MedianExtremesMeanAndSampleCv)
         EXPECT_EQ(aggregate.median, c.median);
         EXPECT_EQ(aggregate.min, c.min);
         EXPECT_EQ(aggregate.max, c.max);
-        EXPECT_DOUBLE_EQ(aggregate.mean, c.mean);
-        ASSERT_EQ(aggregate.hasCv, c.cv.has_value());
+        ASSERT_TRUE(aggregate.mean.has_value());
+        EXPECT_DOUBLE_EQ(*aggregate.mean, c.mean);
+        ASSERT_EQ(aggregate.cv.has_value(), c.cv.has_value());
         if (c.cv) {
-            EXPECT_NEAR(aggregate.cv, *c.cv, 1e-12);
+            EXPECT_NEAR(*aggregate.cv, *c.cv, 1e-12);
         }
         EXPECT_EQ(aggregate.errCount, 0);
     }
@@ -76,13 +76,14 @@ TEST(Aggregate, RunsWithoutAFinalFigureCountOnlyTheirErrLines)
     EXPECT_EQ(aggregate.count, 2);
     EXPECT_EQ(aggregate.median, 200);
     EXPECT_EQ(aggregate.max, 300);
-    ASSERT_TRUE(aggregate.hasCv);
-    EXPECT_NEAR(aggregate.cv, 0.7071067811865476, 1e-12);
+    ASSERT_TRUE(aggregate.cv.has_value());
+    EXPECT_NEAR(*aggregate.cv, 0.7071067811865476, 1e-12);
     EXPECT_EQ(aggregate.errCount, 3);
 
     const host_tool::Aggregate none = host_tool::aggregateRuns({stopped});
     EXPECT_EQ(none.count, 0);
-    EXPECT_FALSE(none.hasCv);
+    EXPECT_FALSE(none.median.has_value());
+    EXPECT_FALSE(none.cv.has_value());
     EXPECT_EQ(none.errCount, 1);
 }
 
@@ -113,9 +114,9 @@ TEST(Aggregate, OutliersOutsideTukeysFencesAreMarkedNotDropped)
         SCOPED_TRACE(c.name);
         const std::vector<RunRecord> runs = runsWithFinals(c.finals);
         const host_tool::Aggregate aggregate = host_tool::aggregateRuns(runs);
-        ASSERT_TRUE(aggregate.fences.present);
-        EXPECT_DOUBLE_EQ(aggregate.fences.low, c.lowFence);
-        EXPECT_DOUBLE_EQ(aggregate.fences.high, c.highFence);
+        ASSERT_TRUE(aggregate.fences.has_value());
+        EXPECT_DOUBLE_EQ(aggregate.fences->low, c.lowFence);
+        EXPECT_DOUBLE_EQ(aggregate.fences->high, c.highFence);
         int outliers = 0;
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(host_tool::isOutlier(aggregate.fences, runs[i]), c.outlier[i]) << "run " << i + 1;

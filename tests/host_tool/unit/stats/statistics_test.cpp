@@ -71,19 +71,19 @@ TEST(Statistics, HodgesLehmannIntervalFromTheOrderedDifferences)
 {
     const std::vector<double> x = {0, 10, 20, 30, 40};
     const std::vector<double> y = {1, 2, 3, 4, 5}; // differences y - x: -39 to 5, all distinct
-    const host_tool::ShiftInterval interval = host_tool::hodgesLehmannInterval(x, y, 0.05);
-    ASSERT_TRUE(interval.present);
-    EXPECT_EQ(interval.method, RankMethod::Exact);
-    EXPECT_EQ(interval.low, -37);
-    EXPECT_EQ(interval.high, 3);
+    const std::optional<host_tool::ShiftInterval> interval = host_tool::hodgesLehmannInterval(x, y, 0.05);
+    ASSERT_TRUE(interval.has_value());
+    EXPECT_EQ(interval->method, RankMethod::Exact);
+    EXPECT_EQ(interval->low, -37);
+    EXPECT_EQ(interval->high, 3);
 
     // 3 and 3: P(U <= 0) = 1/20 > 0.025, so no interval at 95 %; at 90 % the
     // whole range.
-    EXPECT_FALSE(host_tool::hodgesLehmannInterval({1, 2, 3}, {4, 5, 6}, 0.05).present);
-    const host_tool::ShiftInterval wide = host_tool::hodgesLehmannInterval({1, 2, 3}, {4, 5, 6}, 0.1);
-    ASSERT_TRUE(wide.present);
-    EXPECT_EQ(wide.low, 1);
-    EXPECT_EQ(wide.high, 5);
+    EXPECT_FALSE(host_tool::hodgesLehmannInterval({1, 2, 3}, {4, 5, 6}, 0.05).has_value());
+    const std::optional<host_tool::ShiftInterval> wide = host_tool::hodgesLehmannInterval({1, 2, 3}, {4, 5, 6}, 0.1);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->low, 1);
+    EXPECT_EQ(wide->high, 5);
 }
 
 TEST(Statistics, NormalQuantileAgreesWithScipy)

@@ -45,8 +45,9 @@ struct FakeRuns {
             record.ended = true;
             const bool interrupted = static_cast<int>(ran.size()) == interruptedRun;
             record.outcome = interrupted ? Outcome::Interrupted : Outcome::Ok;
-            record.hasFinal = !interrupted;
-            record.finalFigure = figureOf ? figureOf(spec, repetition) : 100 * static_cast<long long>(ran.size());
+            if (!interrupted) {
+                record.finalFigure = figureOf ? figureOf(spec, repetition) : 100 * static_cast<long long>(ran.size());
+            }
             return record;
         };
         steps.stopRequested = [this] { return stopBeforeRun > 0 && static_cast<int>(ran.size()) + 1 >= stopBeforeRun; };
@@ -173,7 +174,8 @@ TEST(Sweep, RoundsUntilTheSpreadMeetsTheTarget)
         EXPECT_EQ(sweep.cases[i].runs.size(), runsPerCase[i]);
         EXPECT_EQ(sweep.cases[i].converged, std::optional<bool>(converged[i]));
     }
-    EXPECT_NEAR(sweep.cases[2].aggregate.cv, 0.0968, 0.0005);
+    ASSERT_TRUE(sweep.cases[2].aggregate.cv.has_value());
+    EXPECT_NEAR(*sweep.cases[2].aggregate.cv, 0.0968, 0.0005);
     EXPECT_EQ(sweep.plannedRuns, 22);
     EXPECT_EQ(sweep.finishedRuns, 22);
     EXPECT_EQ(sweep.warmupRuns, 3);
