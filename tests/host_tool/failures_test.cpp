@@ -143,6 +143,8 @@ TEST(Failures, ErrLinesAndRejectedReportsAreRecorded)
 // Modules that do not end, stopped at their deadline (the planned second and
 // two of grace): one hangs after its header and ignores the stop request, so
 // it is killed; one hangs before its report and stops when asked.
+// A grace of 5 s beyond the 1 s run: the runs that end by themselves must
+// do so in time even in the sanitizer build on a busy machine.
 TEST(Failures, HangingModulesAreStoppedAtTheirDeadline)
 {
     ScratchDir dir;
@@ -151,7 +153,7 @@ TEST(Failures, HangingModulesAreStoppedAtTheirDeadline)
                                                          "  *\" K 32 \"*)\n    exec sleep 300");
     const ToolResult result =
         runTool({{"run", "--module", standIn, "-t", "ram", "-s", "sse", "-k", "4K,8K,16K,32K", "-T", "1", "-r", "1",
-                  "--grace", "2", "--json", "r.json"}},
+                  "--grace", "5", "--json", "r.json"}},
                 dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
@@ -160,20 +162,20 @@ TEST(Failures, HangingModulesAreStoppedAtTheirDeadline)
     const json& killed = caseNamed(document, "RAM SSE 8K")["runs"][0];
     EXPECT_EQ(killed["outcome"], "hung");
     EXPECT_FALSE(killed["ended"].get<bool>());
-    EXPECT_EQ(killed["detail"], "still running after 3 s, killed");
-    EXPECT_GE(killed["seconds"].get<double>(), 3.0);
+    EXPECT_EQ(killed["detail"], "still running after 6 s, killed");
+    EXPECT_GE(killed["seconds"].get<double>(), 6.0);
     EXPECT_TRUE(killed["final"].is_null());
 
     const json& stopped = caseNamed(document, "RAM SSE 32K")["runs"][0];
     EXPECT_EQ(stopped["outcome"], "hung");
     EXPECT_TRUE(stopped["ended"].get<bool>());
     EXPECT_EQ(stopped["exitCode"], -15); // sleep ended by the SIGTERM
-    EXPECT_EQ(stopped["detail"], "still running after 3 s, stopped; no report");
+    EXPECT_EQ(stopped["detail"], "still running after 6 s, stopped; no report");
 
     for (const char* name : {"RAM SSE 4K", "RAM SSE 16K"}) {
         EXPECT_EQ(caseNamed(document, name)["runs"][0]["outcome"], "ok") << name;
     }
-    EXPECT_NE(result.out.find("hung (still running after 3 s, killed)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("hung (still running after 6 s, killed)"), std::string::npos) << result.out;
 }
 
 } // namespace
