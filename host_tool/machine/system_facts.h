@@ -4,6 +4,7 @@
 #include "host_tool/machine/core_order.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ std::vector<CacheLevel> cacheLevels(int core);
 
 std::string hostName();
 
-// Now, in ISO 8601 UTC: "2026-12-18T14:07:01Z".
-std::string utcNow();
+// The calendar time of a moment, in UTC.
+std::tm utcCalendar(std::time_t moment);
 
 // Whether the stream writes to a terminal.
 bool isTerminal(std::FILE* stream);

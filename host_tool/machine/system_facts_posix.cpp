@@ -46,14 +46,11 @@ std::string hostName()
     return name;
 }
 
-std::string utcNow()
+std::tm utcCalendar(std::time_t moment)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    gmtime_r(&moment, &utc);
+    return utc;
 }
 
 bool isTerminal(std::FILE* stream)

@@ -120,14 +120,11 @@ std::string hostName()
     return GetComputerNameA(name, &length) ? std::string(name, length) : std::string();
 }
 
-std::string utcNow()
+std::tm utcCalendar(std::time_t moment)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_s(&utc, &now);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    gmtime_s(&utc, &moment);
+    return utc;
 }
 
 bool isTerminal(std::FILE* stream)

@@ -16,6 +16,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Now, in ISO 8601 UTC: "2026-12-18T14:07:01Z".
+std::string utcNow()
+{
+    const std::tm utc = utcCalendar(std::time(nullptr));
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 // Seconds a run lasts beyond its planned ones (start, preparation,
 // calibration), from the runs so far; one second before any.
 double extraSecondsPerRun(const std::vector<RunRecord>& finished, int planned)
