@@ -13,7 +13,8 @@
 # with TARNE_I386=emulated), which runs this script's two groups,
 # scripts/run-fuzz.sh and, through its test presets, the quick loop's
 # ctest --preset native; and scripts/plant-faults.sh, which takes an hour and
-# is not part of the test command.
+# is not part of the test command, while its short form
+# scripts/plant-faults.sh --check is (the ctest test plants_apply).
 #
 #   run-documented-commands.sh            every command
 #   run-documented-commands.sh packages   the release builds and what uses
@@ -108,6 +109,7 @@ others_group() {
   in_doc README.md 'scripts/run-tests.sh'
   in_doc docs/testing.md 'TARNE_I386=emulated scripts/run-tests.sh'
   in_doc docs/testing.md 'scripts/plant-faults.sh [SCRATCH_DIR]'
+  in_doc docs/testing.md 'scripts/plant-faults.sh --check'
   in_doc docs/testing.md 'scripts/run-fuzz.sh'
   in_doc docs/testing.md 'scripts/run-documented-commands.sh packages'
   in_doc docs/testing.md 'scripts/run-documented-commands.sh others'
