@@ -321,6 +321,11 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
   '{"ratioLow", orNull(compared.ratioLow)},' '{"ratioLow", compared.ratioLow.value_or(0)},'
+# compare fails what new lost.
+plant "a case missing from new passes the comparison" native host_tool/analysis/compare.cpp \
+  $'        compared.slowdown = true;\n        compared.note = "MISSING in new";' $'        compared.note = "MISSING in new";'
+plant "a case that failed only in new passes the comparison" native host_tool/analysis/compare.cpp \
+  'if (now->failed && !old.failed) {' 'if (false) {'
 # Files replaced whole, outputs kept apart.
 plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
   'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \

@@ -69,7 +69,9 @@ CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, doubl
     compared.inOld = true;
     compared.oldMedian = old.median;
     if (now == nullptr) {
-        compared.note = "only in old";
+        // A case the new sweep no longer has is no case that got better.
+        compared.slowdown = true;
+        compared.note = "MISSING in new";
         return compared;
     }
     compared.inNew = true;
@@ -90,6 +92,11 @@ CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, doubl
     const bool decidedSlower = compared.verdict == Verdict::Slower || compared.verdict == Verdict::TooFewRuns;
     compared.slowdown = decidedSlower && ratio < lowest;
     compared.note = compared.slowdown ? "SLOWER" : "";
+    if (now->failed && !old.failed) {
+        // A run that failed in new and not in old, whatever its figures.
+        compared.slowdown = true;
+        compared.note = "FAILED in new";
+    }
     return compared;
 }
 
@@ -153,6 +160,16 @@ std::string comparisonTable(const Comparison& comparison)
         table += "\n";
     }
     table += header;
+    const auto tooFew = std::find_if(comparison.cases.begin(), comparison.cases.end(),
+                                     [](const CaseComparison& c) { return c.verdict == Verdict::TooFewRuns; });
+    if (tooFew != comparison.cases.end()) {
+        char advice[256];
+        std::snprintf(advice, sizeof advice,
+                      "%d runs a side let the test decide at p < %g (tarne_host run -r %d); %s has %d and %d\n\n",
+                      runsToDecide(comparison.alpha), comparison.alpha, runsToDecide(comparison.alpha),
+                      caseName(tooFew->spec).c_str(), tooFew->oldRuns, tooFew->newRuns);
+        table += advice;
+    }
     table += comparisonRow("case", "unit", "old median", "new median", "ratio", "p", intervalHeading, "verdict", "");
     for (const CaseComparison& compared : comparison.cases) {
         table += caseRow(compared);
@@ -161,6 +178,15 @@ std::string comparisonTable(const Comparison& comparison)
 }
 
 } // namespace
+
+int runsToDecide(double alpha)
+{
+    int runs = 1;
+    while (runs < 1000 && smallestPValue(runs, runs) >= alpha) {
+        ++runs;
+    }
+    return runs;
+}
 
 const char* verdictName(Verdict verdict)
 {

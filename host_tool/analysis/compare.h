@@ -37,7 +37,7 @@ struct CaseComparison {
     std::optional<double> ratioHigh;
     Verdict verdict = Verdict::None;
     bool slowdown = false; // counts for exit code 1
-    std::string note;      // "SLOWER", "NO FIGURE in new", "only in old", ...
+    std::string note;      // "SLOWER", "NO FIGURE in new", "MISSING in new", "FAILED in new", "only in new"
 };
 
 struct Comparison {
@@ -54,12 +54,17 @@ struct Comparison {
 };
 
 // Higher figures are better for every test. A case counts as a slowdown
-// (exit code 1) when it lost its figure, or when its median ratio new/old is
+// (exit code 1) when it is missing from new, failed in new but not in old,
+// lost its figure, or when its median ratio new/old is
 // below 1 - thresholdPercent/100 and either the test finds it significantly
 // slower (p < alpha) or the sides have too few runs for the test to decide.
 // The interval's confidence is 1 - alpha, so that it agrees with the test.
 Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, double thresholdPercent,
                           double alpha = defaultAlpha);
+
+// The fewest runs a side with which the test can find a difference at
+// alpha: 4 at 0.05, as 2/70 is below it and 2/20 is not.
+int runsToDecide(double alpha);
 
 // The facts compare names when two files differ in them.
 extern const std::vector<std::string> comparedFacts;

@@ -45,6 +45,13 @@ void Progress::running(const ProgressState& state)
     rewrite(line);
 }
 
+void Progress::starting(int cases, const ProgressState& state, double secondsLeft)
+{
+    std::fprintf(stream_, "sweep: %d case%s, %d run%s of %d s: about %s\n", cases, cases == 1 ? "" : "s",
+                 state.runCount, state.runCount == 1 ? "" : "s", state.plannedSeconds, clockText(secondsLeft).c_str());
+    std::fflush(stream_);
+}
+
 void Progress::finished(const ProgressState& state, const RunRecord& record)
 {
     if (terminal_) {

@@ -23,6 +23,9 @@ class Progress {
 public:
     explicit Progress(std::FILE* stream);
 
+    // Before the first run: how many runs of how long, and about how long the
+    // sweep takes, so that nobody starts a quarter of an hour by surprise.
+    void starting(int cases, const ProgressState& state, double secondsLeft);
     void running(const ProgressState& state);
     void finished(const ProgressState& state, const RunRecord& record);
     // Clears the live line before anything else is printed.

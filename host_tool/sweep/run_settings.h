@@ -13,8 +13,11 @@ struct RunSettings {
     std::vector<std::string> tests{"all"};
     std::vector<std::string> sets{"all"};
     std::vector<std::string> sizes{"all"};
-    int seconds = 5;
-    int repetitions = 3;
+    // Five runs a side let compare's test decide at 0.05 with room to spare
+    // (2/252); two seconds a run keep the default sweep near a quarter of an
+    // hour.
+    int seconds = 2;
+    int repetitions = 5;
     // Repetitions until the spread is known: after the rounds above, cases
     // whose CV (in per cent) is above untilCv get further rounds, up to
     // maxRepetitions runs; 0: no target.

@@ -61,6 +61,7 @@ public:
     // stop.
     void runAll()
     {
+        progress_.starting(static_cast<int>(cases_.size()), state_, secondsAfterThisRun(1.0));
         std::vector<size_t> everyCase(cases_.size());
         for (size_t index = 0; index < cases_.size(); ++index) {
             everyCase[index] = index;

@@ -69,13 +69,16 @@ TEST_F(Compare, RatiosCasesInOneFileAndASlowdownBeyondTheThreshold)
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900       -  -              too few runs  SLOWER");
     EXPECT_EQ(rowOf(result.out, "RAM SSE 4K"), "RAM SSE 4K        MB/s           2000.0       2100.0   1.050       -  -              too few runs");
-    EXPECT_EQ(rowOf(result.out, "RAM SSE2 1G"), "RAM SSE2 1G       MB/s            500.0            -       -       -  -              -             only in old");
+    EXPECT_EQ(rowOf(result.out, "RAM SSE2 1G"), "RAM SSE2 1G       MB/s            500.0            -       -       -  -              -             MISSING in new");
     EXPECT_EQ(rowOf(result.out, "CACHE SSE2 64K"), "CACHE SSE2 64K    MFLOP/s             -        700.0       -       -  -              -             only in new");
 }
 
 TEST_F(Compare, ASlowdownWithinTheThresholdExitsWithZero)
 {
-    const ToolResult result = runTool({{"compare", "old.json", "new.json", "--threshold", "10.5"}}, dir);
+    writeFile(dir.file("before.json"), resultsFile(caseEntry("CPU", "SSE", "null", "1000")));
+    writeFile(dir.file("after.json"), resultsFile(caseEntry("CPU", "SSE", "null", "900") + ","
+                                                  + caseEntry("CACHE", "SSE2", "64", "700")));
+    const ToolResult result = runTool({{"compare", "before.json", "after.json", "--threshold", "10.5"}}, dir);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(rowOf(result.out, "CPU SSE"), "CPU SSE           MFLOP/s        1000.0        900.0   0.900       -  -              too few runs");
@@ -195,7 +198,8 @@ TEST(CompareRuns, JsonHoldsTheTestAndTheInterval)
     EXPECT_FALSE(ram["inNew"].get<bool>());
     EXPECT_TRUE(ram["verdict"].is_null());
     EXPECT_TRUE(ram["pValue"].is_null());
-    EXPECT_EQ(ram["note"], "only in old");
+    EXPECT_TRUE(ram["slowdown"].get<bool>());
+    EXPECT_EQ(ram["note"], "MISSING in new");
 }
 
 TEST(CompareRuns, BadAlphaOrAnUnwritableJsonExitWithTwo)

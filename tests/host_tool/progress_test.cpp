@@ -23,10 +23,15 @@ TEST(Progress, OnATerminalOneLineIsRewrittenInPlace)
     ASSERT_TRUE(tool.wait(toolTimeoutSeconds, exitCode));
     const std::string output = tool.terminalOutput(); // everything the tool wrote to its terminal
     EXPECT_EQ(exitCode, 0) << output;
+    // Said before the first run: two runs of 2 s, each reckoned a second
+    // longer for the module's start until a run has shown its own.
+    const std::string::size_type announced = output.find("sweep: 2 cases, 2 runs of 2 s: about 0:06\r\n");
     const std::string::size_type first = output.find("\r[1/2] RAM SSE 4K #1  ");
     const std::string::size_type second = output.find("\r[2/2] RAM SSE 8K #1  ");
     ASSERT_NE(first, std::string::npos) << output;
     ASSERT_NE(second, std::string::npos) << output;
+    ASSERT_NE(announced, std::string::npos) << output;
+    EXPECT_LT(announced, first) << output;
     // Elapsed and planned seconds, and the time left for the sweep. How
     // often the line is redrawn within a run depends on the scheduler (a
     // loaded machine may show one run only at 0 s), so the elapsed count is

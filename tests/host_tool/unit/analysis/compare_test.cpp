@@ -141,11 +141,16 @@ TEST(Compare, VerdictsOfTheRankTest)
     }
 }
 
-TEST(Compare, CasesInOneFileAreShownAndDoNotFail)
+// A case that new no longer has fails the comparison: a sweep that lost a
+// case must not pass as one that kept its speed. A case only in new does not.
+TEST(Compare, ACaseMissingFromNewFailsOneOnlyInNewDoesNot)
 {
     const host_tool::Comparison comparison = host_tool::compareResults(
         fileWith(cpuSse, 1000, "old.json"), fileWith(ramSse4K, 2000, "new.json"), 5);
-    EXPECT_FALSE(comparison.slowdown);
+    EXPECT_TRUE(comparison.slowdown);
+    ASSERT_EQ(comparison.cases.size(), 2u);
+    EXPECT_TRUE(comparison.cases[0].slowdown);
+    EXPECT_FALSE(comparison.cases[1].slowdown);
     EXPECT_EQ(comparison.table.substr(0, comparison.table.find("\n\n")),
               "old: old.json\nnew: new.json\n"
               "ratio: new median / old median; below 0.950 it counts as a slowdown (exit code 1) where the verdict "
@@ -156,9 +161,45 @@ TEST(Compare, CasesInOneFileAreShownAndDoNotFail)
               "too few runs: no ordering of so few runs a side can reach p < 0.05; the ratio of the medians alone "
               "decides");
     EXPECT_EQ(rowOf(comparison.table, "CPU SSE"),
-              "CPU SSE           MFLOP/s        1000.0            -       -       -  -              -             only in old");
+              "CPU SSE           MFLOP/s        1000.0            -       -       -  -              -             MISSING in new");
     EXPECT_EQ(rowOf(comparison.table, "RAM SSE 4K"),
               "RAM SSE 4K        MB/s                -       2000.0       -       -  -              -             only in new");
+}
+
+TEST(Compare, ACaseThatFailedInNewFailsWhateverItsFigure)
+{
+    host_tool::ResultsFile older = fileWith(cpuSse, 1000, "old.json");
+    host_tool::ResultsFile newer = fileWith(cpuSse, 1100, "new.json");
+    newer.cases[0].failed = true;
+    host_tool::Comparison comparison = host_tool::compareResults(older, newer, 5);
+    EXPECT_TRUE(comparison.slowdown);
+    EXPECT_EQ(comparison.cases[0].note, "FAILED in new");
+    // Failed on both sides: no change that new brought.
+    older.cases[0].failed = true;
+    comparison = host_tool::compareResults(older, newer, 5);
+    EXPECT_FALSE(comparison.slowdown);
+}
+
+TEST(Compare, TooFewRunsSaysHowManyALetTheTestDecide)
+{
+    struct Case {
+        double alpha;
+        int runs; // the smallest n with 2 / C(2n, n) < alpha
+    };
+    for (const Case& c : {Case{0.1, 4}, Case{0.05, 4}, Case{0.01, 5}, Case{0.001, 7}}) {
+        EXPECT_EQ(host_tool::runsToDecide(c.alpha), c.runs) << c.alpha;
+    }
+    const host_tool::Comparison comparison =
+        host_tool::compareResults(fileWithRuns({1000, 1002, 1004}, 1002, "old.json"),
+                                  fileWithRuns({980, 982, 984}, 982, "new.json"), 5);
+    EXPECT_NE(comparison.table.find("\n4 runs a side let the test decide at p < 0.05 (tarne_host run -r 4); CPU SSE "
+                                    "has 3 and 3\n"),
+              std::string::npos)
+        << comparison.table;
+    const host_tool::Comparison decided =
+        host_tool::compareResults(fileWithRuns({1000, 1002, 1004, 1006, 1008}, 1004, "old.json"),
+                                  fileWithRuns({980, 982, 984, 986, 988}, 984, "new.json"), 5);
+    EXPECT_EQ(decided.table.find("runs a side let the test decide"), std::string::npos) << decided.table;
 }
 
 } // namespace
