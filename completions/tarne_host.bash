@@ -51,13 +51,14 @@ _tarne_host()
                     return
                     ;;
                 --copies) _tarne_host_values "$cur" "1 1,2 1,2,4 1..8 all"; return ;;
+                --accept-noise) _tarne_host_values "$cur" "load swap governor boost hypervisor"; return ;;
                 -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --cores | --grace)
                     return
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
                                      --warmup --module --marker --core --copies --cores --grace --json --csv --plot --keep-reports
-                                     --require-quiet --help" -- "$cur"))
+                                     --require-quiet --accept-noise --help" -- "$cur"))
             ;;
         compare)
             case $prev in

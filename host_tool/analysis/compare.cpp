@@ -200,7 +200,10 @@ const char* verdictName(Verdict verdict)
     return "";
 }
 
-const std::vector<std::string> comparedFacts = {"processor", "module", "os", "kernel", "memory", "pinning"};
+// Everything that moves figures: the processor and its microcode, the
+// module, the system, memory, pinning, and how the clock is run.
+const std::vector<std::string> comparedFacts = {"processor", "microcode", "module",   "os",    "kernel",
+                                                "memory",    "pinning",   "governor", "boost", "hypervisor"};
 
 std::string differenceText(const FactDifference& difference)
 {

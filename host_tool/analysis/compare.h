@@ -46,8 +46,7 @@ struct Comparison {
     double thresholdPercent = 0;
     double alpha = defaultAlpha;
     std::vector<CaseComparison> cases;
-    // What tells the two files' machines and builds apart: processor,
-    // module, os, kernel, memory, pinning.
+    // What tells the two files' machines and builds apart (comparedFacts).
     std::vector<FactDifference> differences;
     std::string table;
     bool slowdown = false; // a case counts for exit code 1

@@ -25,7 +25,7 @@ std::optional<std::string> machineFact(const ResultsFile& file, const std::strin
         return f.boost ? std::optional<std::string>(*f.boost ? "on" : "off") : std::nullopt;
     }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-        {"processor", &f.processorName}, {"os", &f.osName},
+        {"processor", &f.processorName}, {"microcode", &f.microcode}, {"os", &f.osName},
         {"kernel", &f.kernel},           {"governor", &f.governor},
         {"hypervisor", &f.hypervisorVendor}, {"module", &f.moduleSha256},
     };

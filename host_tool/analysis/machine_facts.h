@@ -1,7 +1,7 @@
 #pragma once
 // The facts of a result file that tell machines and builds apart, by name:
-// processor, memory, os, kernel, governor, boost, hypervisor, module and
-// pinning. compare names those in which two files differ; fleet names those
+// processor, microcode, memory, os, kernel, governor, boost, hypervisor,
+// module and pinning. compare names those in which two files differ; fleet names those
 // in which a slow machine differs from the fleet.
 #include "host_tool/model/result_file.h"
 

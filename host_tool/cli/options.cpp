@@ -1,6 +1,7 @@
 #include "host_tool/cli/options.h"
 
 #include "host_tool/base/version.h"
+#include "host_tool/machine/noise_guard.h"
 
 namespace host_tool {
 
@@ -65,6 +66,11 @@ void declareRun(CLI::App& run, RunSettings& options)
     run.add_flag("--require-quiet", options.requireQuiet,
                  "Refuse to run (exit code 2) when a condition seen before the sweep would make the figures "
                  "unreliable, instead of warning");
+    run.add_option("--accept-noise", options.acceptedNoise,
+                   "Conditions --require-quiet lets pass, separated by commas: load, swap, governor, boost, "
+                   "hypervisor")
+        ->delimiter(',')
+        ->check(CLI::IsMember(preSweepConditions));
 }
 
 void declareCompare(CLI::App& compare, CompareOptions& options)

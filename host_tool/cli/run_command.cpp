@@ -82,7 +82,7 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
     fingerprint = machineFingerprint();
     addModuleIdentity(fingerprint, settings.modulePath);
     warnings = preSweepWarnings(fingerprint);
-    if (settings.requireQuiet && !warnings.empty()) {
+    if (settings.requireQuiet && !unaccepted(warnings, settings.acceptedNoise).empty()) {
         printWarnings(warnings);
         error = "not run: the machine is not quiet (--require-quiet)";
         return false;

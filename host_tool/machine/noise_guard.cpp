@@ -1,6 +1,7 @@
 #include "host_tool/machine/noise_guard.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <set>
 
 namespace host_tool {
@@ -23,6 +24,19 @@ std::set<long> ourProcesses(const std::vector<ProcessCpu>& processes, long selfP
 }
 
 } // namespace
+
+const std::vector<std::string> preSweepConditions = {"load", "swap", "governor", "boost", "hypervisor"};
+
+std::vector<NoiseWarning> unaccepted(const std::vector<NoiseWarning>& warnings, const std::vector<std::string>& accepted)
+{
+    std::vector<NoiseWarning> left;
+    for (const NoiseWarning& warning : warnings) {
+        if (std::find(accepted.begin(), accepted.end(), warning.condition) == accepted.end()) {
+            left.push_back(warning);
+        }
+    }
+    return left;
+}
 
 std::vector<NoiseWarning> preSweepWarnings(const Fingerprint& f)
 {

@@ -24,6 +24,15 @@ constexpr double busyShareOfACore = 0.1;
 
 std::vector<NoiseWarning> preSweepWarnings(const Fingerprint& fingerprint);
 
+// The conditions seen before a sweep, as --accept-noise names them.
+extern const std::vector<std::string> preSweepConditions;
+
+// The warnings whose condition is not among those accepted: what
+// --require-quiet refuses when --accept-noise has named the rest (a virtual
+// machine is always under a hypervisor, a laptop may always boost).
+std::vector<NoiseWarning> unaccepted(const std::vector<NoiseWarning>& warnings,
+                                     const std::vector<std::string>& accepted);
+
 // The processor time of the system's processes between samples taken
 // through a sweep, leaving out this process and its descendants (the
 // modules).

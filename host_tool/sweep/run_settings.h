@@ -38,6 +38,7 @@ struct RunSettings {
     std::string plotPath;
     std::string reportsDirectory; // where every run's report is kept, when given
     bool requireQuiet = false;    // refuse, rather than warn, when the machine is not quiet
+    std::vector<std::string> acceptedNoise; // conditions --require-quiet lets pass
     // Not options: where the module starts of this process get their
     // folders; the counts of copies and the cores they take (copy i on
     // coreOrder[i]; empty: not pinned), from the words above and the machine.

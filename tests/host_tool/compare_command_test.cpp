@@ -224,13 +224,14 @@ TEST(CompareRuns, BadAlphaOrAnUnwritableJsonExitWithTwo)
 
 namespace {
 
-// A result file of one CPU case whose machine and build are as given.
+// A result file of one CPU case whose machine and build are as given; the
+// clock's facts (power, hypervisor, microcode) as JSON members, or none.
 std::string fileOfMachine(const std::string& processor, long long memoryKb, const std::string& sha256,
-                          const std::string& pinnedCore)
+                          const std::string& pinnedCore, const std::string& clock = "")
 {
     const std::string fingerprint = R"({"processor": {"name": ")" + processor + R"("}, "memory": {"totalKb": )"
                                     + std::to_string(memoryKb) + R"(}, "os": {"name": "Debian", "kernel": "6.1"}, )"
-                                    R"("module": {"sha256": ")" + sha256 + R"("}})";
+                                    R"("module": {"sha256": ")" + sha256 + R"("})" + clock + "}";
     return R"({"format": "tarne_host results", "version": 1, "pinnedCore": )" + pinnedCore
            + R"(, "fingerprint": )" + fingerprint + R"(, "caches": [], "cases": [)"
            + caseEntry("CPU", "SSE", "null", "1000") + "]}";
@@ -259,6 +260,13 @@ TEST(CompareMachines, TheHeaderNamesWhatTellsTheFilesApartAndSameMachineRefuses)
          "the files differ in: processor (old: AMD EPYC; new: not recorded); module (old: aa11; new: not recorded); "
          "os (old: Debian; new: not recorded); kernel (old: 6.1; new: not recorded); memory (old: 24 GiB; new: not "
          "recorded)\n"},
+        {"the clock run another way", fileOfMachine("AMD EPYC", gib24, "aa11", "null",
+                                                    R"(, "power": {"governor": "performance", "boost": "off"})"),
+         fileOfMachine("AMD EPYC", gib24, "aa11", "null",
+                       R"(, "power": {"governor": "powersave", "boost": "on"}, "hypervisor": {"vendor": "KVMKVMKVM"})"),
+         {}, 0,
+         "the files differ in: governor (old: performance; new: powersave); boost (old: off; new: on); hypervisor "
+         "(old: not recorded; new: KVMKVMKVM)\n"},
         {"--same-machine with another build", base, fileOfMachine("AMD EPYC", gib24, "bb22", "null"),
          {"--same-machine"}, 0, "the files differ in: module (old: aa11; new: bb22)\n"},
         {"--same-machine with another machine", base, fileOfMachine("AMD EPYC", 16LL * 1024 * 1024, "aa11", "null"),

@@ -124,6 +124,17 @@ TEST(NoiseGuard, BusyLoopsAreWarnedOfAndRequireQuietRefusesBeforeAnyModuleStarts
     EXPECT_FALSE(std::filesystem::exists(dir.file("started"))) << "a module started";
     EXPECT_FALSE(std::filesystem::exists(dir.file("r.json")));
 
+    // Every condition seen before the sweep accepted by name: the same
+    // machine runs under --require-quiet.
+    const ToolResult accepted =
+        runTool({{"run", "--module", countingModule(dir), "-t", "cpu", "-s", "sse", "-T", "1", "-r", "1",
+                  "--require-quiet", "--accept-noise", "load,swap,governor,boost,hypervisor"}},
+                dir);
+    ASSERT_TRUE(accepted.ended);
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.out << accepted.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("started"))) << accepted.err;
+    std::filesystem::remove(dir.file("started"));
+
     // Without --require-quiet the same conditions are warnings: the sweep
     // runs, and says after it which process competed with it. (That
     // tarne_host's own modules are never named is the unit tests' to show:

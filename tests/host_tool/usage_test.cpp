@@ -23,6 +23,7 @@ TEST(Usage, MisusesExitWithTwoAndSayWhy)
         {"range upside down", {"run", "-t", "ram", "-k", "1M..4K"}, "size \"1M..4K\""},
         {"size beyond the CACHE table", {"run", "-t", "cache", "-s", "sse", "-k", "8M"}, "none of the sizes given lies in the CACHE table (4K..4M)"},
         {"seconds below one", {"run", "-T", "0"}, "--seconds"},
+        {"a condition that is no noise", {"run", "--require-quiet", "--accept-noise", "hypervisor,music"}, "music"},
         {"a CV target after two rounds", {"run", "-r", "2", "--until-cv", "2"}, "--until-cv needs at least 3 repetitions"},
         {"a maximum below the rounds", {"run", "-r", "5", "--until-cv", "2", "--max-repetitions", "4"},
          "--max-repetitions 4 is below the 5 repetitions"},

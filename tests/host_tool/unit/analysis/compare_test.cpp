@@ -202,4 +202,18 @@ TEST(Compare, TooFewRunsSaysHowManyALetTheTestDecide)
     EXPECT_EQ(decided.table.find("runs a side let the test decide"), std::string::npos) << decided.table;
 }
 
+// A microcode update moves figures as much as a kernel does: named.
+TEST(Compare, AnotherMicrocodeIsNamed)
+{
+    host_tool::ResultsFile older = fileWith(cpuSse, 1000, "old.json");
+    host_tool::ResultsFile newer = fileWith(cpuSse, 1000, "new.json");
+    older.fingerprint = host_tool::Fingerprint{};
+    newer.fingerprint = host_tool::Fingerprint{};
+    older.fingerprint->microcode = "0xa0011d1";
+    newer.fingerprint->microcode = "0xa0011d5";
+    const host_tool::Comparison comparison = host_tool::compareResults(older, newer, 5);
+    ASSERT_EQ(comparison.differences.size(), 1u);
+    EXPECT_EQ(host_tool::differenceText(comparison.differences[0]), "microcode (old: 0xa0011d1; new: 0xa0011d5)");
+}
+
 } // namespace

@@ -100,6 +100,39 @@ struct Samples {
     std::vector<std::string> expected;          // the details
 };
 
+// What --require-quiet still refuses once --accept-noise has named some
+// conditions: the rest, and nothing when every one seen is named.
+TEST(NoiseGuard, AcceptedConditionsLeaveTheRestToRefuse)
+{
+    const std::vector<NoiseWarning> seen = {{"hypervisor", "a VM"}, {"load", "busy"}, {"boost", "on"}};
+    struct Case {
+        std::vector<std::string> accepted;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{}, {"hypervisor", "load", "boost"}},
+        {{"hypervisor"}, {"load", "boost"}},
+        {{"hypervisor", "boost"}, {"load"}},
+        {{"load", "boost", "hypervisor"}, {}},
+        {{"swap", "governor"}, {"hypervisor", "load", "boost"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(conditionsOf(host_tool::unaccepted(seen, c.accepted)), c.left);
+    }
+    EXPECT_TRUE(host_tool::unaccepted({}, {}).empty());
+    // Every condition a warning before the sweep can name can be accepted.
+    Fingerprint noisy;
+    noisy.logicalCores = 2;
+    noisy.loadAtStart = host_tool::LoadAverage{5, 5, 5};
+    noisy.governor = "powersave";
+    noisy.boost = true;
+    noisy.hypervisor = true;
+    noisy.swapTotalKb = 1000;
+    noisy.swapFreeKb = 10;
+    EXPECT_EQ(conditionsOf(host_tool::preSweepWarnings(noisy)).size(), host_tool::preSweepConditions.size());
+    EXPECT_TRUE(host_tool::unaccepted(host_tool::preSweepWarnings(noisy), host_tool::preSweepConditions).empty());
+}
+
 TEST(NoiseGuard, AProcessBusierThanATenthOfACoreBesideTheSweep)
 {
     const Samples cases[] = {
