@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -376,10 +378,12 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
         fs::remove_all(folder, ignored);
         return 1;
     }
+    // gnuplot draws into the scratch folder; the picture then replaces the
+    // output whole, as every other output does.
     const std::string output = fs::absolute(outputPath, ignored).string();
     const std::string script = "set terminal pngcairo noenhanced size " + std::to_string(plotPanelWidth) + ","
                                + std::to_string(plotPanelHeight * panelCount) + " font 'sans,10'\nset output "
-                               + quoted(output) + "\nset multiplot layout " + std::to_string(panelCount)
+                               + quoted("picture.png") + "\nset multiplot layout " + std::to_string(panelCount)
                                + ",1\n" + panels + "unset multiplot\nset output\n";
     if (!replaceFile((folder / "plot.gp").string(), script, message)) {
         fs::remove_all(folder, ignored);
@@ -394,10 +398,17 @@ int plotResults(const std::vector<ResultsFile>& files, const std::string& output
     int exitCode = -1;
     std::string error;
     const bool ran = process.start(launch, error) && process.wait(gnuplotTimeoutSeconds, exitCode);
+    std::ifstream drawn(folder / "picture.png", std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(drawn)), std::istreambuf_iterator<char>());
+    drawn.close();
     fs::remove_all(folder, ignored);
-    if (!ran || exitCode != 0) {
+    if (!ran || exitCode != 0 || picture.empty()) {
         message = "tarne_host: gnuplot could not draw " + output
                   + (ran ? " (exit code " + std::to_string(exitCode) + ")" : ": " + error);
+        return 1;
+    }
+    if (!replaceFile(output, picture, error)) {
+        message = "tarne_host: " + error;
         return 1;
     }
     return 0;
