@@ -17,8 +17,14 @@
 # move or an edit cannot leave a plant behind unseen; the test command runs
 # that.
 #   scripts/plant-faults.sh --check
+#
+# TARNE_PLANTS=REGEX runs only the plants whose names match (grep -E), and
+# builds only the presets they need: the quick loop after a change.
+#   TARNE_PLANTS='fleet|compare' scripts/plant-faults.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+only="${TARNE_PLANTS:-}"
+chosen() { [ -z "$only" ] || grep -qE -- "$only" <<<"$1"; }
 
 if [ "${1:-}" = --check ]; then
   unapplied=0
@@ -113,7 +119,12 @@ restore() { # file...
   for file in "$@"; do cp "$scratch/pristine/$file" "$tree/$file"; done
 }
 
-for preset in native linux-i386; do
+# The presets of the chosen plants, each unplanted first.
+presets=$(sed -n 's/^plant "\([^"]*\)" \([a-z0-9-]*\) .*/\2 \1/p' "$0" | while read -r preset name; do
+  if chosen "$name"; then echo "$preset"; fi
+done | sort -u)
+[ -n "$presets" ] || { echo "no plant's name matches $only"; exit 1; }
+for preset in $presets; do
   echo "== unplanted $preset"
   build "$preset" || { cat "$scratch/build.log"; exit 1; }
   baseline="$(failing_tests "$preset")"
@@ -127,6 +138,7 @@ missed=0
 # with PRESET, and with these host_tool_tests besides the quick ones.
 plant() {
   local name="$1" preset="$2" file="$3" caught
+  chosen "$name" || return 0
   sweep_tests="${6:-}"
   echo "-- $name"
   if ! edit "$file" "$4" "$5"; then
@@ -336,6 +348,24 @@ plant "a reader that has gone ends tarne_host with SIGPIPE" native host_tool/cli
   $'    host_tool::keepRunningWhenOutputCloses();\n' '' 'Outputs.*'
 plant "two outputs that name one file let through" native host_tool/cli/output_check.cpp \
   'if (!outputs[j].path.empty() && sameFile(outputs[i].path, outputs[j].path)) {' 'if (false) {'
+# A run's outcome and the exit codes that carry it.
+plant "ERR lines judged ok" native host_tool/sweep/report_reading.cpp \
+  $'        record.outcome = Outcome::VerificationErrors;\n' $'        record.outcome = Outcome::Ok;\n' 'Failures.ErrLines*'
+plant "an interrupted run counted as a failure" native host_tool/model/results.cpp \
+  'return outcome != Outcome::Ok && outcome != Outcome::Interrupted;' 'return outcome != Outcome::Ok;' 'Interrupt.*'
+plant "a sweep with a failed run exits 0" native host_tool/cli/run_command.cpp \
+  $'    if (sweepFailed(sweep)) {\n        return 1;' $'    if (sweepFailed(sweep)) {\n        return 0;' 'Failures.ErrLines*'
+plant "compare's threshold ignored" native host_tool/analysis/compare.cpp \
+  'compared.slowdown = decidedSlower && ratio < lowest;' 'compared.slowdown = decidedSlower;'
+plant "compare exits 0 on a slowdown" native host_tool/cli/commands.cpp \
+  'return comparison.slowdown ? 1 : 0;' 'return 0;'
+plant "fleet never flags a slow machine" native host_tool/analysis/fleet.cpp \
+  $'                if (*fleetCase.ratio[m] < lowest) {\n                    fleet.machines[m].state = MachineState::Flagged;' \
+  $'                if (*fleetCase.ratio[m] < lowest) {'
+plant "fleet takes a missing machine for a healthy one" native host_tool/analysis/fleet.cpp \
+  $'            machine.state = MachineState::Missing;\n' $'            machine.state = MachineState::Ok;\n'
+plant "fleet takes an interrupted sweep for a finished one" native host_tool/analysis/fleet.cpp \
+  '} else if (machine.results.interrupted) {' '} else if (false) {'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

@@ -13,7 +13,8 @@
 # with TARNE_I386=emulated), which runs this script's two groups,
 # scripts/run-fuzz.sh and, through its test presets, the quick loop's
 # ctest --preset native; and scripts/plant-faults.sh, which takes an hour and
-# is not part of the test command, while its short form
+# is not part of the test command (nor its filtered form, TARNE_PLANTS=...,
+# which builds a scratch tree), while its short form
 # scripts/plant-faults.sh --check is (the ctest test plants_apply).
 #
 #   run-documented-commands.sh            every command
@@ -110,6 +111,7 @@ others_group() {
   in_doc docs/testing.md 'TARNE_I386=emulated scripts/run-tests.sh'
   in_doc docs/testing.md 'scripts/plant-faults.sh [SCRATCH_DIR]'
   in_doc docs/testing.md 'scripts/plant-faults.sh --check'
+  in_doc docs/testing.md "TARNE_PLANTS='compare|fleet' scripts/plant-faults.sh"
   in_doc docs/testing.md 'scripts/run-fuzz.sh'
   in_doc docs/testing.md 'scripts/run-documented-commands.sh packages'
   in_doc docs/testing.md 'scripts/run-documented-commands.sh others'

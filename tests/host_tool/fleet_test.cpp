@@ -19,6 +19,7 @@ struct Machine {
     std::string governor;  // in the fingerprint
     std::string version;   // tarne_host's
     bool failed;           // a run of RAM SSE2 1M failed
+    bool interrupted = false; // the sweep was stopped before its end
 };
 
 std::string resultsFile(const Machine& machine)
@@ -33,7 +34,7 @@ std::string resultsFile(const Machine& machine)
         {"host", "node"}, // nodes of a cluster may share a host name
         {"tarneHost", {{"version", machine.version}, {"commit", "0123456789ab"}}},
         {"caches", json::array()},
-        {"sweep", {{"interrupted", false}}},
+        {"sweep", {{"interrupted", machine.interrupted}}},
         {"fingerprint", {{"processor", {{"name", "Same CPU"}}},
                          {"power", {{"governor", machine.governor}, {"boost", "on"}}},
                          {"os", {{"kernel", "6.1.0"}}}}},
@@ -93,6 +94,7 @@ TEST(Fleet, SlowFailedAndMissingMachinesAndTheExitCode)
     const Machine slightlySlow{"n3.json", 10100, 4700, "performance", "1.0.0", false};
     const Machine failed{"n5.json", 1, 1, "performance", "1.0.0", true};
     const Machine otherBuild{"n4.json", 9900, 4900, "performance", "1.1.0", false};
+    const Machine stopped{"n5.json", 10000, 5000, "performance", "1.0.0", false, true};
     const Scenario scenarios[] = {
         {"four machines, one slow whose governor differs",
          {n1, n2, slow, n4}, {"n1.json", "n2.json", "n3.json", "n4.json"}, 1,
@@ -110,6 +112,9 @@ TEST(Fleet, SlowFailedAndMissingMachinesAndTheExitCode)
          {{"n5", {"failed", "-", "a run of RAM SSE2 1M failed"}}, {"n6", {"missing", "-", "no file n6.json"}},
           {"n1", {"ok", "0.990", ""}}},
          "RAM SSE2 1M       MB/s            2       5050.0"},
+        {"a sweep stopped before its end fails, whatever its figures", {n1, n2, stopped},
+         {"n1.json", "n2.json", "n5.json"}, 1, {{"n5", {"failed", "-", "its sweep was stopped before the end"}}},
+         ""},
         {"files of two builds", {n1, n2, otherBuild}, {"n1.json", "n2.json", "n4.json"}, 0, {},
          "the files come from 2 builds of tarne_host: [1.0.0 0123456789ab] [1.1.0 0123456789ab]"},
         {"a folder of results/<host>/results.json, labelled by folder",
