@@ -185,9 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Starts, Refusal, testing::ValuesIn(refusalCases),
 
 // Neither gone nor a zombie: the process state in /proc/PID/stat follows
 // the name in parentheses.
+// A process that ends while its stat file is read fails the read with
+// ESRCH, which libstdc++ throws: it has ended, so it no longer runs.
 bool processRuns(unsigned long processId)
 {
-    const std::string stat = readFile("/proc/" + std::to_string(processId) + "/stat");
+    std::string stat;
+    try {
+        stat = readFile("/proc/" + std::to_string(processId) + "/stat");
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     const std::string::size_type nameEnd = stat.rfind(')');
     return nameEnd != std::string::npos && stat.size() > nameEnd + 2 && stat[nameEnd + 2] != 'Z';
 }
