@@ -349,6 +349,13 @@ plant "the reference's band not read back" native host_tool/analysis/reference_j
   'c.bandPercent = *caseField.number("bandPercent", 0, 100, Presence::required);' 'c.bandPercent = 5;'
 plant "a file of another format taken as a reference" native host_tool/analysis/reference_json.cpp \
   'if (top.text("format", Presence::required) != std::string(referenceFormat)) {' 'if (false) {'
+# The control group's limits.
+plant "a parent group's lower memory limit ignored" native host_tool/machine/linux_files.cpp \
+  '(!lowest || *bytes / 1024 < *lowest)' '!lowest'
+plant "cgroup v1's count for no limit taken as a limit" native host_tool/machine/linux_files.cpp \
+  '*bytes >= 0 && *bytes < noLimitV1 &&' '*bytes >= 0 &&'
+plant "the v1 cpuset not read" native host_tool/machine/linux_files.cpp \
+  'if (const std::optional<std::string> path = cgroupPath(root, "cpuset")) {' 'if (false) {'
 # Files replaced whole, outputs kept apart.
 plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
   'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \
