@@ -354,8 +354,8 @@ plant "a parent group's lower memory limit ignored" native host_tool/machine/lin
   '(!lowest || *bytes / 1024 < *lowest)' '!lowest'
 plant "cgroup v1's count for no limit taken as a limit" native host_tool/machine/linux_files.cpp \
   '*bytes >= 0 && *bytes < noLimitV1 &&' '*bytes >= 0 &&'
-plant "the v1 cpuset not read" native host_tool/machine/linux_files.cpp \
-  'if (const std::optional<std::string> path = cgroupPath(root, "cpuset")) {' 'if (false) {'
+plant "the v1 cpuset read from its configured, not its effective, cores" native host_tool/machine/linux_files.cpp \
+  '+ "cpuset.effective_cpus"));' '+ "cpuset.cpus"));'
 # Files replaced whole, outputs kept apart.
 plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
   'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \
