@@ -46,7 +46,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/tarne_host.bash
 
 # The JSON Schemas of the files tarne_host writes, for the tools that read them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/schemas/results.schema.json ${PROJECT_SOURCE_DIR}/docs/schemas/compare.schema.json
-              ${PROJECT_SOURCE_DIR}/docs/schemas/fleet.schema.json
+              ${PROJECT_SOURCE_DIR}/docs/schemas/fleet.schema.json ${PROJECT_SOURCE_DIR}/docs/schemas/reference.schema.json
+              ${PROJECT_SOURCE_DIR}/docs/schemas/check.schema.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tarne-mark/schemas)
 
 # The licence in Debian's machine-readable copyright format, from LICENSE.

@@ -23,7 +23,7 @@ _tarne_host()
     local command= i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            run | compare | plot | fleet)
+            run | compare | plot | fleet | reference | check)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -32,7 +32,7 @@ _tarne_host()
 
     case $command in
         "")
-            COMPREPLY=($(compgen -W "run compare plot fleet --version --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "run compare plot fleet reference check --version --help" -- "$cur"))
             return
             ;;
         run)
@@ -102,6 +102,38 @@ _tarne_host()
             esac
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--threshold --json --csv --plot --help" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+            fi
+            ;;
+        reference)
+            case $prev in
+                --kind | --floor | --spread-factor) return ;;
+                -o | --output)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--output --kind --floor --spread-factor --help" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+            fi
+            ;;
+        check)
+            case $prev in
+                --kind) return ;;
+                --reference | --json)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--reference --kind --json --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))

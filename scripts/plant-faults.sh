@@ -338,6 +338,36 @@ plant "a case missing from new passes the comparison" native host_tool/analysis/
   $'        compared.slowdown = true;\n        compared.note = "MISSING in new";' $'        compared.note = "MISSING in new";'
 plant "a case that failed only in new passes the comparison" native host_tool/analysis/compare.cpp \
   'if (now->failed && !old.failed) {' 'if (false) {'
+# A reference of healthy machines, and machines checked against it.
+plant "a machine of an unknown kind passes the check" native host_tool/analysis/health_check.cpp \
+  $'            checked.state = HealthState::UnknownKind;\n            checked.why = "no reference for "' \
+  $'            checked.why = "no reference for "'
+plant "the band's floor ignored" native host_tool/analysis/reference.cpp \
+  'std::max(floorPercent, reference.spreadPercent * spreadFactor)' 'reference.spreadPercent * spreadFactor'
+plant "the spread factor ignored" native host_tool/analysis/reference.cpp \
+  'reference.spreadPercent * spreadFactor));' 'reference.spreadPercent));'
+plant "the reference's value the machines' mean instead of their median" native host_tool/analysis/reference.cpp \
+  'reference.value = medianOf(medians);' \
+  'reference.value = 0; for (double m : medians) reference.value += m / static_cast<double>(medians.size());'
+plant "a failed or stopped file taken into the reference" native host_tool/analysis/reference.cpp \
+  'if (machine.state != MachineState::Ok) {' \
+  'if (machine.state == MachineState::Missing || machine.state == MachineState::Unreadable) {'
+plant "a case of the reference missing from the machine passes the check" native host_tool/analysis/health_check.cpp \
+  'if (last.verdict != CaseVerdict::Within) {' \
+  'if (last.verdict == CaseVerdict::Below || last.verdict == CaseVerdict::Above) {'
+plant "a figure above the band passes the check" native host_tool/analysis/health_check.cpp \
+  ': *checked.median > bandHigh(reference) ? CaseVerdict::Above' ': false ? CaseVerdict::Above'
+plant "the reference's band not read back" native host_tool/analysis/reference_json.cpp \
+  'c.bandPercent = *caseField.number("bandPercent", 0, 100, Presence::required);' 'c.bandPercent = 5;'
+plant "a file of another format taken as a reference" native host_tool/analysis/reference_json.cpp \
+  'if (top.text("format", Presence::required) != std::string(referenceFormat)) {' 'if (false) {'
+# The control group's limits.
+plant "a parent group's lower memory limit ignored" native host_tool/machine/linux_files.cpp \
+  '(!lowest || *bytes / 1024 < *lowest)' '!lowest'
+plant "cgroup v1's count for no limit taken as a limit" native host_tool/machine/linux_files.cpp \
+  '*bytes >= 0 && *bytes < noLimitV1 &&' '*bytes >= 0 &&'
+plant "the v1 cpuset read from its configured, not its effective, cores" native host_tool/machine/linux_files.cpp \
+  '+ "cpuset.effective_cpus"));' '+ "cpuset.cpus"));'
 # Files replaced whole, outputs kept apart.
 plant "an output written in place, as before it was replaced whole" native host_tool/base/file_output_posix.cpp \
   'std::string temporary = (folder / ("." + target.filename().string() + ".tarne-XXXXXX")).string();' \

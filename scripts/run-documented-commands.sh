@@ -175,6 +175,14 @@ others_group() {
   build/native/tarne_host fleet "$scratch/results" --json "$scratch/fleet.json"
   grep -q '"state": "ok"' "$scratch/fleet.json"
 
+  # A reference of the same two files, and both checked against it.
+  in_doc docs/fleet.md 'tarne_host reference healthy/ -o reference.json'
+  in_doc docs/fleet.md 'tarne_host check --reference reference.json results/ --json check.json'
+  entry "tarne_host reference and check (docs/fleet.md)"
+  build/native/tarne_host reference "$scratch/results" -o "$scratch/reference.json"
+  build/native/tarne_host check --reference "$scratch/reference.json" "$scratch/results" --json "$scratch/check.json"
+  grep -q '"state": "healthy"' "$scratch/check.json"
+
   in_doc README.md 'tarne_host plot RESULTS.json [MORE.json...] -o FILE.png'
   entry "tarne_host plot (README.md)"
   build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"

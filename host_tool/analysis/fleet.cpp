@@ -113,10 +113,9 @@ std::vector<std::string> fleetFiles(const std::vector<std::string>& arguments)
     return paths;
 }
 
-Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent)
+std::vector<FleetMachine> readMachines(const std::vector<std::string>& paths)
 {
-    Fleet fleet;
-    fleet.thresholdPercent = thresholdPercent;
+    std::vector<FleetMachine> machines;
     const std::vector<std::string> labels = labelsOf(paths);
     for (size_t i = 0; i < paths.size(); ++i) {
         FleetMachine machine;
@@ -140,11 +139,21 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
                 }
             }
         }
+        machines.push_back(machine);
+    }
+    return machines;
+}
+
+Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent)
+{
+    Fleet fleet;
+    fleet.thresholdPercent = thresholdPercent;
+    fleet.machines = readMachines(paths);
+    for (const FleetMachine& machine : fleet.machines) {
         if (machine.state != MachineState::Missing && machine.state != MachineState::Unreadable
             && std::find(fleet.builds.begin(), fleet.builds.end(), machine.results.build) == fleet.builds.end()) {
             fleet.builds.push_back(machine.results.build);
         }
-        fleet.machines.push_back(machine);
     }
 
     // The cases, in the order the machines' files first name them.

@@ -42,6 +42,10 @@ struct Fleet {
 // every *.json below a folder, in name order.
 std::vector<std::string> fleetFiles(const std::vector<std::string>& arguments);
 
+// Reads every file: each machine labelled from its path, and Ok, Failed (its
+// sweep failed or was stopped), Missing or Unreadable.
+std::vector<FleetMachine> readMachines(const std::vector<std::string>& paths);
+
 // Reads every file and judges the fleet. A machine counts towards the
 // medians unless its sweep failed or was stopped, or its file is missing or
 // unreadable; it is flagged when one of its cases falls below

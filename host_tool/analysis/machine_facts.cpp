@@ -21,6 +21,9 @@ std::optional<std::string> machineFact(const ResultsFile& file, const std::strin
         }
         return std::to_string(std::llround(static_cast<double>(*f.memoryTotalKb) / (1024.0 * 1024.0))) + " GiB";
     }
+    if (name == "cores") {
+        return f.logicalCores ? std::optional<std::string>(std::to_string(*f.logicalCores)) : std::nullopt;
+    }
     if (name == "boost") {
         return f.boost ? std::optional<std::string>(*f.boost ? "on" : "off") : std::nullopt;
     }

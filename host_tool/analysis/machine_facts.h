@@ -1,8 +1,9 @@
 #pragma once
 // The facts of a result file that tell machines and builds apart, by name:
-// processor, microcode, memory, os, kernel, governor, boost, hypervisor,
-// module and pinning. compare names those in which two files differ; fleet names those
-// in which a slow machine differs from the fleet.
+// processor, cores (logical), microcode, memory, os, kernel, governor, boost,
+// hypervisor, module and pinning. compare names those in which two files
+// differ; fleet names those in which a slow machine differs from the fleet;
+// reference and check tell kinds of machine apart by processor and cores.
 #include "host_tool/model/result_file.h"
 
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// The three subcommands; each returns the program's exit code.
+// The subcommands; each returns the program's exit code.
 #include "host_tool/cli/options.h"
 
 #include <string>
@@ -24,5 +24,15 @@ int plotCommand(const PlotOptions& options);
 // failed, or its file is missing or unreadable; 2 when no file is named or an
 // output cannot be written or drawn.
 int fleetCommand(const FleetOptions& options);
+
+// 0 when the reference is written (files left out are named); 2 when no
+// file is usable or the reference cannot be written.
+int referenceCommand(const ReferenceOptions& options);
+
+// 0 when every machine is within the bands of its kind; 1 when a case is
+// outside or missing, a machine's kind is not in the reference, or its file
+// failed, is missing or unreadable; 2 when the reference cannot be read, no
+// file is named or an output cannot be written.
+int checkCommand(const CheckOptions& options);
 
 } // namespace host_tool

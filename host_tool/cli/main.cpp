@@ -1,7 +1,7 @@
 // tarne_host: a person's front end to the tarne_mark module. It runs sweeps
 // of cases with repetitions, shows progress, keeps results as JSON and CSV,
-// compares two result files, draws the curves and holds many machines'
-// results against each other.
+// compares two result files, draws the curves, holds many machines'
+// results against each other and checks them against a reference.
 #include "host_tool/cli/commands.h"
 #include "host_tool/cli/options.h"
 #include "host_tool/sweep/stop_request.h"
@@ -9,8 +9,9 @@
 int main(int argc, char** argv)
 {
     CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases (run), compares two result "
-                 "files (compare), draws result files (plot) and holds many machines' results against each other "
-                 "(fleet)"};
+                 "files (compare), draws result files (plot), holds many machines' results against each other "
+                 "(fleet), makes a reference of healthy machines (reference) and checks machines against it "
+                 "(check)"};
     host_tool::keepRunningWhenOutputCloses();
     host_tool::Options options;
     host_tool::declareOptions(app, options);
@@ -28,6 +29,12 @@ int main(int argc, char** argv)
     }
     if (options.fleetCommand->parsed()) {
         return host_tool::fleetCommand(options.fleet);
+    }
+    if (options.referenceCommand->parsed()) {
+        return host_tool::referenceCommand(options.reference);
+    }
+    if (options.checkCommand->parsed()) {
+        return host_tool::checkCommand(options.check);
     }
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {

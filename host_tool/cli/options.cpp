@@ -113,6 +113,35 @@ void declareFleet(CLI::App& fleet, FleetOptions& options)
                                                  "named so (needs gnuplot)");
 }
 
+void declareReference(CLI::App& reference, ReferenceOptions& options)
+{
+    reference.add_option("results", options.inputPaths,
+                         "Result files (JSON) of healthy machines, one per machine, or folders of them")
+        ->required();
+    reference.add_option("-o,--output", options.outputPath, "The reference file (JSON) to write")->required();
+    reference.add_option("--kind", options.kind,
+                         "Every machine's kind of machine, instead of its processor and core count");
+    reference.add_option("--floor", options.floorPercent,
+                         "The narrowest band, in per cent either side of the value")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    reference.add_option("--spread-factor", options.spreadFactor,
+                         "The band is the farthest machine's distance from the value times this, where that is "
+                         "wider than the floor")
+        ->check(CLI::Range(1.0, 100.0))
+        ->capture_default_str();
+}
+
+void declareCheck(CLI::App& check, CheckOptions& options)
+{
+    check.add_option("--reference", options.referencePath, "The reference file (JSON) of healthy machines")
+        ->required();
+    check.add_option("results", options.inputPaths, "Result files (JSON), one per machine, or folders of them")
+        ->required();
+    check.add_option("--kind", options.kind, "Every machine's kind of machine, instead of its processor and core count");
+    check.add_option("--json", options.jsonPath, "Write the check's findings as JSON to this file");
+}
+
 } // namespace
 
 void declareOptions(CLI::App& app, Options& options)
@@ -127,7 +156,14 @@ void declareOptions(CLI::App& app, Options& options)
     declareRun(*options.runCommand, options.run);
     declareCompare(*options.compareCommand, options.compare);
     declarePlot(*options.plotCommand, options.plot);
+    options.referenceCommand = app.add_subcommand(
+        "reference", "Make a reference from healthy machines' result files: per kind of machine and case a value "
+                     "and a band");
+    options.checkCommand = app.add_subcommand(
+        "check", "Check machines' result files against the reference of their kind: each case within its band");
     declareFleet(*options.fleetCommand, options.fleet);
+    declareReference(*options.referenceCommand, options.reference);
+    declareCheck(*options.checkCommand, options.check);
 }
 
 } // namespace host_tool

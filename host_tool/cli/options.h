@@ -1,6 +1,6 @@
 #pragma once
-// The command line of tarne_host: the subcommands run, compare and plot and
-// their options, through CLI11.
+// The command line of tarne_host: the subcommands run, compare, plot, fleet,
+// reference and check and their options, through CLI11.
 #include "host_tool/sweep/run_settings.h"
 
 #include <CLI/CLI.hpp>
@@ -32,15 +32,34 @@ struct FleetOptions {
     std::string plotPath;
 };
 
+struct ReferenceOptions {
+    std::vector<std::string> inputPaths; // healthy machines' result files, or folders of them
+    std::string outputPath;
+    std::string kind; // every machine's kind; empty: from each fingerprint
+    double floorPercent = 5.0;
+    double spreadFactor = 1.5;
+};
+
+struct CheckOptions {
+    std::string referencePath;
+    std::vector<std::string> inputPaths; // result files, or folders of them
+    std::string kind; // every machine's kind; empty: from each fingerprint
+    std::string jsonPath;
+};
+
 struct Options {
     RunSettings run;
     CompareOptions compare;
     PlotOptions plot;
     FleetOptions fleet;
+    ReferenceOptions reference;
+    CheckOptions check;
     CLI::App* runCommand = nullptr;
     CLI::App* compareCommand = nullptr;
     CLI::App* plotCommand = nullptr;
     CLI::App* fleetCommand = nullptr;
+    CLI::App* referenceCommand = nullptr;
+    CLI::App* checkCommand = nullptr;
 };
 
 // Declares the subcommands and their options on app, bound to options.

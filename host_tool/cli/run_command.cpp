@@ -17,6 +17,7 @@
 #include "host_tool/sweep/sweep.h"
 #include "host_tool/machine/system_facts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -94,8 +95,13 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
     if (!planRun(settings, probe, cases, error)) {
         return false;
     }
-    if (fingerprint.memoryAvailableKb) {
-        skipCasesBeyondMemory(cases, *fingerprint.memoryAvailableKb, skipped);
+    // A control group's limit binds where it is below what the system has free.
+    std::optional<long long> availableKb = fingerprint.memoryAvailableKb;
+    if (const std::optional<long long> limitKb = memoryLimitKb()) {
+        availableKb = availableKb ? std::min(*availableKb, *limitKb) : *limitKb;
+    }
+    if (availableKb) {
+        skipCasesBeyondMemory(cases, *availableKb, skipped);
     }
     return true;
 }

@@ -286,6 +286,85 @@ Topology topologyFromFiles(const std::string& root)
     return topology;
 }
 
+namespace {
+
+// The path of this process's group in the v2 hierarchy ("0::/path"), or in
+// the v1 hierarchy of a controller ("4:memory:/path", "3:cpu,cpuset:/path").
+std::optional<std::string> cgroupPath(const std::string& root, const std::string& controller)
+{
+    std::istringstream lines(fileText(root, "/proc/self/cgroup").value_or(""));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? std::string::npos : line.find(':', first + 1);
+        if (second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        if (controller.empty() ? controllers == ",," : controllers.find("," + controller + ",") != std::string::npos) {
+            return line.substr(second + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// The folder of a group and those of its parents up to the hierarchy's root.
+std::vector<std::string> groupAndParents(const std::string& mount, std::string path)
+{
+    std::vector<std::string> folders;
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    for (;;) {
+        folders.push_back(mount + path + "/");
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            break;
+        }
+        path.erase(slash);
+    }
+    return folders;
+}
+
+} // namespace
+
+std::optional<long long> cgroupMemoryLimitKb(const std::string& root)
+{
+    // v1 writes "no limit" as a count of bytes near the largest there is.
+    constexpr long long noLimitV1 = 1LL << 60;
+    std::optional<long long> lowest;
+    const auto take = [&](const std::optional<long long>& bytes) {
+        if (bytes && *bytes >= 0 && *bytes < noLimitV1 && (!lowest || *bytes / 1024 < *lowest)) {
+            lowest = *bytes / 1024;
+        }
+    };
+    if (const std::optional<std::string> path = cgroupPath(root, "")) {
+        for (const std::string& folder : groupAndParents("/sys/fs/cgroup", *path)) {
+            take(wholeNumber(firstLine(root, folder + "memory.max"))); // "max": no number, no limit
+        }
+    }
+    if (const std::optional<std::string> path = cgroupPath(root, "memory")) {
+        for (const std::string& folder : groupAndParents("/sys/fs/cgroup/memory", *path)) {
+            take(wholeNumber(firstLine(root, folder + "memory.limit_in_bytes")));
+        }
+    }
+    return lowest;
+}
+
+std::optional<std::vector<int>> cgroupCpus(const std::string& root)
+{
+    // The effective set already holds what the parents allow.
+    if (const std::optional<std::string> path = cgroupPath(root, "")) {
+        if (auto cpus = cpuList(firstLine(root, groupAndParents("/sys/fs/cgroup", *path)[0] + "cpuset.cpus.effective"))) {
+            return cpus;
+        }
+    }
+    if (const std::optional<std::string> path = cgroupPath(root, "cpuset")) {
+        return cpuList(firstLine(root, groupAndParents("/sys/fs/cgroup/cpuset", *path)[0] + "cpuset.effective_cpus"));
+    }
+    return std::nullopt;
+}
+
 std::optional<LoadAverage> loadAverageFromFiles(const std::string& root)
 {
     const std::optional<std::string> text = firstLine(root, "/proc/loadavg");

@@ -31,6 +31,16 @@ Topology topologyFromFiles(const std::string& root);
 
 std::optional<LoadAverage> loadAverageFromFiles(const std::string& root);
 
+// The memory limit of this process's control group in KB: the lowest set on
+// its path from the hierarchy's root (v2 memory.max, v1
+// memory.limit_in_bytes); none where no limit is set.
+std::optional<long long> cgroupMemoryLimitKb(const std::string& root);
+
+// The cores this process's control group lets it run on (v2
+// cpuset.cpus.effective, v1 cpuset.effective_cpus); none where it does not
+// say.
+std::optional<std::vector<int>> cgroupCpus(const std::string& root);
+
 // Every process of /proc/<pid>/stat; ticksPerSecond converts its times.
 std::vector<ProcessCpu> processesFromFiles(const std::string& root, double ticksPerSecond);
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ std::tm utcCalendar(std::time_t moment);
 bool isTerminal(std::FILE* stream);
 
 // The cores this process may run on, as this system shows them (Linux
-// sysfs and the process's affinity; Windows GetLogicalProcessorInformationEx).
+// sysfs, the process's affinity and its control group's cpuset; Windows
+// GetLogicalProcessorInformationEx).
 Topology machineTopology();
+
+// The memory this process's control group may use in KB, where a limit is
+// set (Linux); none elsewhere.
+std::optional<long long> memoryLimitKb();
 
 // A process and the processor time it has used so far: its own, not that of
 // the children it has waited for, which may have run long before.

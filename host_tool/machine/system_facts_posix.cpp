@@ -29,7 +29,21 @@ Topology machineTopology()
                                             }),
                              topology.cores.end());
     }
+    // A container's cpuset, where the affinity was set wider by hand.
+    if (const std::optional<std::vector<int>> allowedByGroup = cgroupCpus("/")) {
+        topology.cores.erase(std::remove_if(topology.cores.begin(), topology.cores.end(),
+                                            [&](const CorePlace& place) {
+                                                return std::find(allowedByGroup->begin(), allowedByGroup->end(),
+                                                                 place.core) == allowedByGroup->end();
+                                            }),
+                             topology.cores.end());
+    }
     return topology;
+}
+
+std::optional<long long> memoryLimitKb()
+{
+    return cgroupMemoryLimitKb("/");
 }
 
 std::vector<ProcessCpu> processCpuTimes()

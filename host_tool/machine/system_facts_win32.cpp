@@ -132,6 +132,11 @@ bool isTerminal(std::FILE* stream)
     return _isatty(_fileno(stream)) != 0;
 }
 
+std::optional<long long> memoryLimitKb()
+{
+    return std::nullopt;
+}
+
 std::vector<ProcessCpu> processCpuTimes()
 {
     return std::vector<ProcessCpu>();

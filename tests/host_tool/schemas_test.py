@@ -3,8 +3,9 @@
 docs/schemas: the results of `run --json` (of the real module, with two
 copies, and of a stand-in that refuses a set, writes ERR lines and varies its
 figures, so that the nulls of absent figures, failed runs and --until-cv are
-written too), the comparison of `compare --json` and the fleet of
-`fleet --json`, each from a real command line; and the version 1 and 2 files
+written too), the comparison of `compare --json`, the fleet of
+`fleet --json`, the reference of `reference -o` and the check of
+`check --json`, each from a real command line; and the version 1 and 2 files
 kept in tests/host_tool/unit, which tarne_host must go on reading. Each
 schema must also refuse what the program wrote with a required key dropped or
 a value of the wrong type: a schema that took anything would pass the rest.
@@ -94,6 +95,8 @@ class Outputs(unittest.TestCase):
         cls.results = validator("results.schema.json")
         cls.compare = validator("compare.schema.json")
         cls.fleet = validator("fleet.schema.json")
+        cls.reference = validator("reference.schema.json")
+        cls.check = validator("check.schema.json")
         cls.sweeps()
 
     @classmethod
@@ -232,6 +235,43 @@ class Outputs(unittest.TestCase):
         self.assertRefused(self.fleet, document, ["machines", 4, "problem"], "")
         self.assertRefused(self.fleet, document, ["cases", 0, "median"], None)
         self.assertRefused(self.fleet, document, ["builds"], "1.0.0")
+
+    def test_reference_and_check(self):
+        # Two machines of this one's kind make the reference; the stand-in's
+        # files share its fingerprint.
+        self.tool(["reference", "fast1.json", "fast2.json", "-o", "reference.json", "--floor", "3"], 0)
+        reference = self.assertValid(self.reference, self.file("reference.json"))
+        self.assertEqual(len(reference["kinds"]), 1)
+        self.assertEqual([case["test"] for case in reference["kinds"][0]["cases"]], ["CPU", "RAM"])
+        case = ["kinds", 0, "cases", 0]
+        self.assertRefused(self.reference, reference, case + ["value"], 0)
+        self.assertRefused(self.reference, reference, case + ["bandPercent"], None)
+        self.assertRefused(self.reference, reference, case + ["sizeKb"], 4)
+        self.assertRefused(self.reference, reference, ["kinds", 0, "kind"], "")
+        self.assertRefused(self.reference, reference, ["kinds"], [])
+        self.assertRefused(self.reference, reference, ["format"], "tarne_host results")
+
+        with open(self.file("garbage.json"), "w") as garbage:
+            garbage.write("{not json")
+        # Healthy, half as fast, a case missing and one above (the real
+        # module's file has no CPU case, and its RAM is far faster than the
+        # stand-in's), failed, missing, unreadable, and of no kind (the
+        # version 1 file has no fingerprint).
+        self.tool(["check", "--reference", "reference.json", "fast2.json", "slow.json", "real.json", "failing.json",
+                   "absent.json", "garbage.json", os.path.join(FIXTURES, "results_v1.json"), "--json", "check.json"],
+                  1)
+        document = self.assertValid(self.check, self.file("check.json"))
+        self.assertEqual([machine["state"] for machine in document["machines"]],
+                         ["healthy", "unhealthy", "unhealthy", "failed", "missing", "unreadable", "unknown-kind"])
+        verdicts = {case["verdict"] for machine in document["machines"] for case in machine["cases"]}
+        self.assertEqual(verdicts, {"within", "below", "above", "missing"})
+        self.assertIsNone(document["machines"][6]["kind"])
+        self.assertRefused(self.check, document, ["machines", 0, "why"], "slow")
+        self.assertRefused(self.check, document, ["machines", 1, "state"], "slow")
+        self.assertRefused(self.check, document, ["machines", 1, "cases", 0, "verdict"], "outside")
+        self.assertRefused(self.check, document, ["machines", 1, "cases", 0, "ratio"], None)
+        self.assertRefused(self.check, document, ["machines", 4, "why"], "")
+        self.assertRefused(self.check, document, ["passed"], "no")
 
 
 if __name__ == "__main__":

@@ -67,10 +67,12 @@ class DebianPackage(unittest.TestCase):
         "./usr/share/man/", "./usr/share/man/man1/", "./usr/share/man/man1/tarne_host.1.gz",
         "./usr/share/man/man1/tarne_mark.1.gz",
         "./usr/share/tarne-mark/", "./usr/share/tarne-mark/schemas/",
+        "./usr/share/tarne-mark/schemas/check.schema.json",
         "./usr/share/tarne-mark/schemas/compare.schema.json", "./usr/share/tarne-mark/schemas/fleet.schema.json",
-        "./usr/share/tarne-mark/schemas/results.schema.json",
+        "./usr/share/tarne-mark/schemas/reference.schema.json", "./usr/share/tarne-mark/schemas/results.schema.json",
     ]
-    SCHEMAS = ("compare.schema.json", "fleet.schema.json", "results.schema.json")
+    SCHEMAS = ("check.schema.json", "compare.schema.json", "fleet.schema.json", "reference.schema.json",
+               "results.schema.json")
 
     def test_control_fields(self):
         fields = {}

@@ -50,7 +50,7 @@ def choices(option):
 class Completion(unittest.TestCase):
     def test_subcommands_and_options_are_those_of_the_help(self):
         self.assertEqual(complete("tarne_host", ""), subcommands() | long_options())
-        self.assertEqual(complete("tarne_host", "c"), {"compare"})
+        self.assertEqual(complete("tarne_host", "c"), {"compare", "check"})
         for command in sorted(subcommands()):
             with self.subTest(command=command):
                 self.assertEqual(complete("tarne_host", command, "--"), long_options(command))
