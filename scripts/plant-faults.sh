@@ -318,7 +318,12 @@ plant "efficiency without the count of copies" native host_tool/model/copies.cpp
 plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
   ' && a.copies == b.copies;' ';'
 plant "version 1 files refused" native host_tool/export/results_json.cpp \
-  'version < 1' 'version < 2'
+  'field("version").whole(1, ' 'field("version").whole(2, '
+plant "the result reader accepts another format word" native host_tool/export/results_json.cpp \
+  'if (top.field("format").text() != resultsFormat) {' 'if (top.field("format").text().empty()) {' 'HostileResultFiles.*'
+plant "negative figures read from a result file" native host_tool/export/results_json.cpp \
+  'object.number(key, 0, maxFigure, Presence::nullable)' 'object.number(key, -maxFigure, maxFigure, Presence::nullable)' \
+  'HostileResultFiles.*'
 plant "the other copies left running when one fails" native host_tool/sweep/case_run.cpp \
   '                    if (isFailure(copies_[i].run.outcome)) {' '                    if (false) {' 'Copies.AFailing*'
 plant "Ctrl-C stops the first copy only" native host_tool/sweep/case_run.cpp \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs each libFuzzer target from its seed corpus
-# (tests/fuzz/corpus/<target>), both at once. Fails on any crash, leak,
+# (tests/fuzz/corpus/<target>), all at once. Fails on any crash, leak,
 # sanitizer report or broken invariant; the input that caused it is left in
 # build/fuzz/ and named in the output.
 #
@@ -12,11 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A limit=([command_line]=-runs=1000000 [report]=-runs=400000)
+declare -A limit=([command_line]=-runs=1000000 [report]=-runs=400000 [results]=-runs=45000)
 if [ "${1:-}" = "--runs" ]; then
-  limit=([command_line]=-runs=${2:?--runs needs a count} [report]=-runs=$2)
+  limit=([command_line]=-runs=${2:?--runs needs a count} [report]=-runs=$2 [results]=-runs=$2)
 elif [ -n "${1:-}" ]; then
-  limit=([command_line]=-max_total_time=$1 [report]=-max_total_time=$1)
+  limit=([command_line]=-max_total_time=$1 [report]=-max_total_time=$1 [results]=-max_total_time=$1)
 fi
 
 cmake --preset fuzz >/dev/null
@@ -33,7 +33,7 @@ fuzz_target() {
     -artifact_prefix="build/fuzz/$target-" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
 }
 
-targets=(command_line report)
+targets=(command_line report results)
 pids=()
 # Whatever ends this script ends its fuzzers too.
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT

@@ -14,43 +14,23 @@ json caseIdentityJson(const CaseSpec& spec)
     };
 }
 
-bool caseIdentityFromJson(const json& entry, CaseSpec& spec, std::string& error)
+CaseSpec caseIdentityFromJson(const JsonField& entry)
 {
-    if (!entry.is_object()) {
-        error = "a case is not an object";
-        return false;
+    CaseSpec spec;
+    const JsonField test = entry.field("test");
+    if (!testFromWord(test.text(), spec.test)) {
+        test.fail("not CPU, CACHE or RAM");
     }
-    const auto text = [&entry](const char* key) {
-        const auto found = entry.find(key);
-        return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    if (!testFromWord(text("test"), spec.test)) {
-        error = "a case's \"test\" is not CPU, CACHE or RAM";
-        return false;
+    const JsonField set = entry.field("set");
+    if (!setFromWord(set.text(), spec.set)) {
+        set.fail("not SSE, SSE2 or 3DNow");
     }
-    if (!setFromWord(text("set"), spec.set)) {
-        error = "a case's \"set\" is not SSE, SSE2 or 3DNow";
-        return false;
+    if (spec.test != Test::Cpu) {
+        const std::vector<int> sizes = sizeTable(spec.test);
+        spec.sizeKb = static_cast<int>(entry.field("sizeKb").whole(sizes.front(), sizes.back()));
     }
-    const auto size = entry.find("sizeKb");
-    if (spec.test == Test::Cpu) {
-        spec.sizeKb = 0;
-    } else if (size == entry.end() || !size->is_number_integer()) {
-        error = "a case's \"sizeKb\" is not a whole number";
-        return false;
-    } else {
-        spec.sizeKb = size->get<int>();
-    }
-    const auto copies = entry.find("copies");
-    if (copies == entry.end()) {
-        spec.copies = 1;
-    } else if (!copies->is_number_integer()) {
-        error = "a case's \"copies\" is not a whole number";
-        return false;
-    } else {
-        spec.copies = copies->get<int>();
-    }
-    return true;
+    spec.copies = static_cast<int>(entry.whole("copies", 1, maxCopies, Presence::optional).value_or(1));
+    return spec;
 }
 
 const char* const caseIdentityCsvColumns = "test,set,size_kb,copies";

@@ -2,6 +2,7 @@
 // A case's identity as every output writes it: test, set, size and copies.
 // One function per format writes it and one reads it back, so that no output
 // can leave a dimension out and no reader can merge one-copy and k-copy rows.
+#include "host_tool/export/json_fields.h"
 #include "host_tool/model/cases.h"
 
 #include <nlohmann/json.hpp>
@@ -15,8 +16,14 @@ namespace host_tool {
 nlohmann::ordered_json caseIdentityJson(const CaseSpec& spec);
 
 // The identity from an object that holds those keys ("copies" may be
-// absent: files of one copy per case); false with a message naming the key.
-bool caseIdentityFromJson(const nlohmann::ordered_json& entry, CaseSpec& spec, std::string& error);
+// absent: files of one copy per case; "sizeKb" is not read for CPU). A
+// FieldError names the key that is missing, of another type, an unknown
+// word or a size outside the test's table.
+CaseSpec caseIdentityFromJson(const JsonField& entry);
+
+// The most copies a case may have in a file: one a core, of the 1024 cores
+// run may name.
+constexpr int maxCopies = 1024;
 
 // The CSV columns of the identity, and one case's fields for them:
 // "test,set,size_kb,copies" and "RAM,SSE2,65536,2" (size_kb empty for CPU).

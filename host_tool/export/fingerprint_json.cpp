@@ -75,100 +75,110 @@ json fingerprintJson(const Fingerprint& f)
 }
 
 
-Fingerprint fingerprintFromJson(const json& object)
+CacheLevel cacheLevelFromJson(const JsonField& entry)
 {
-    const auto at = [&object](const char* pointer) -> const json* {
-        const json::json_pointer place(pointer);
-        return object.is_object() && object.contains(place) ? &object.at(place) : nullptr;
+    return {static_cast<int>(entry.field("level").whole(0, 16)), entry.field("type").text(),
+            entry.field("kb").whole(0, 1LL << 40)};
+}
+
+Fingerprint fingerprintFromJson(const JsonField& object)
+{
+    // Each part and fact may be missing or null: the record leaves it empty.
+    const auto part = [&object](const char* key) { return object.field(key, Presence::optional); };
+    const auto text = [](const std::optional<JsonField>& from, const char* key) {
+        return from ? from->text(key, Presence::optional) : std::nullopt;
     };
-    const auto text = [&at](const char* pointer) -> std::optional<std::string> {
-        const json* value = at(pointer);
-        return value && value->is_string() ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
+    const auto whole = [](const std::optional<JsonField>& from, const char* key, long long highest) {
+        return from ? from->whole(key, 0, highest, Presence::optional) : std::nullopt;
     };
-    const auto whole = [&at](const char* pointer) -> std::optional<long long> {
-        const json* value = at(pointer);
-        return value && value->is_number_integer() ? std::optional<long long>(value->get<long long>()) : std::nullopt;
+    const auto count = [&whole](const std::optional<JsonField>& from, const char* key) -> std::optional<int> {
+        const std::optional<long long> value = whole(from, key, 1 << 30);
+        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
     };
-    const auto count = [&whole](const char* pointer) -> std::optional<int> {
-        const std::optional<long long> value = whole(pointer);
-        return value && *value >= 0 && *value <= 1 << 30 ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+    const auto kilobytes = [&whole](const std::optional<JsonField>& from, const char* key) {
+        return whole(from, key, 1LL << 50);
     };
-    const auto decimal = [&at](const char* pointer) -> std::optional<double> {
-        const json* value = at(pointer);
-        return value && value->is_number() ? std::optional<double>(value->get<double>()) : std::nullopt;
+    const auto megahertz = [](const std::optional<JsonField>& from, const char* key) {
+        return from ? from->number(key, 0, 1e6, Presence::optional) : std::nullopt;
     };
-    const auto flag = [&at](const char* pointer) -> std::optional<bool> {
-        const json* value = at(pointer);
-        return value && value->is_boolean() ? std::optional<bool>(value->get<bool>()) : std::nullopt;
+    const auto flag = [](const std::optional<JsonField>& from, const char* key) {
+        return from ? from->flag(key, Presence::optional) : std::nullopt;
     };
-    const auto onOffFlag = [&text](const char* pointer) -> std::optional<bool> {
-        const std::optional<std::string> value = text(pointer);
-        if (value == "on" || value == "off") {
-            return *value == "on";
+    const auto onOffFlag = [&text](const std::optional<JsonField>& from, const char* key) -> std::optional<bool> {
+        const std::optional<std::string> value = text(from, key);
+        if (value && *value != "on" && *value != "off") {
+            from->field(key).fail("not \"on\" or \"off\"");
         }
-        return std::nullopt;
+        return value ? std::optional<bool>(*value == "on") : std::nullopt;
     };
-    const auto load = [&at](const char* pointer) -> std::optional<LoadAverage> {
-        const json* value = at(pointer);
-        if (!value || !value->is_array() || value->size() != 3) {
+    const auto load = [](const std::optional<JsonField>& from, const char* key) -> std::optional<LoadAverage> {
+        const std::optional<JsonField> value = from ? from->field(key, Presence::optional) : std::nullopt;
+        if (!value) {
             return std::nullopt;
         }
-        for (const json& figure : *value) {
-            if (!figure.is_number()) {
-                return std::nullopt;
-            }
+        const std::vector<JsonField> figures = value->elements(3);
+        if (figures.size() != 3) {
+            value->fail("not three figures");
         }
-        return LoadAverage{(*value)[0].get<double>(), (*value)[1].get<double>(), (*value)[2].get<double>()};
+        return LoadAverage{figures[0].number(0, 1e6), figures[1].number(0, 1e6), figures[2].number(0, 1e6)};
     };
 
     Fingerprint f;
-    f.processorName = text("/processor/name");
-    f.vendor = text("/processor/vendor");
-    if (const json* signature = at("/processor/signature"); signature && signature->is_object()) {
-        const std::optional<int> family = count("/processor/signature/family");
-        const std::optional<int> model = count("/processor/signature/model");
-        const std::optional<int> stepping = count("/processor/signature/stepping");
-        const std::optional<std::string> raw = text("/processor/signature/raw");
-        if (family && model && stepping && raw && raw->size() == 8
-            && raw->find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos) {
-            f.signature = CpuSignature{static_cast<uint32_t>(std::stoul(*raw, nullptr, 16)), *family, *model, *stepping};
+    const std::optional<JsonField> processor = part("processor");
+    f.processorName = text(processor, "name");
+    f.vendor = text(processor, "vendor");
+    if (const std::optional<JsonField> signature = processor ? processor->field("signature", Presence::optional)
+                                                             : std::nullopt) {
+        const JsonField raw = signature->field("raw");
+        const std::string digits = raw.text();
+        if (digits.size() != 8 || digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+            raw.fail("not 8 hexadecimal digits");
+        }
+        const auto number = [&signature](const char* key) {
+            return static_cast<int>(signature->field(key).whole(0, 1 << 30));
+        };
+        f.signature = CpuSignature{static_cast<uint32_t>(std::stoul(digits, nullptr, 16)), number("family"),
+                                   number("model"), number("stepping")};
+    }
+    f.microcode = text(processor, "microcode");
+    const std::optional<JsonField> cores = part("cores");
+    f.logicalCores = count(cores, "logical");
+    f.physicalCores = count(cores, "physical");
+    f.smt = onOffFlag(cores, "smt");
+    f.packages = count(cores, "packages");
+    f.numaNodes = count(cores, "numaNodes");
+    const std::optional<JsonField> caches = part("caches");
+    f.cacheSource = text(caches, "source");
+    if (const std::optional<JsonField> levels = caches ? caches->field("levels", Presence::optional) : std::nullopt) {
+        for (const JsonField& level : levels->elements(64)) {
+            f.caches.push_back(cacheLevelFromJson(level));
         }
     }
-    f.microcode = text("/processor/microcode");
-    f.logicalCores = count("/cores/logical");
-    f.physicalCores = count("/cores/physical");
-    f.smt = onOffFlag("/cores/smt");
-    f.packages = count("/cores/packages");
-    f.numaNodes = count("/cores/numaNodes");
-    f.cacheSource = text("/caches/source");
-    if (const json* levels = at("/caches/levels"); levels && levels->is_array()) {
-        for (const json& level : *levels) {
-            if (level.is_object() && level.value("level", json()).is_number_integer()
-                && level.value("type", json()).is_string() && level.value("kb", json()).is_number_integer()) {
-                f.caches.push_back({level.at("level").get<int>(), level.at("type").get<std::string>(),
-                                    level.at("kb").get<long long>()});
-            }
-        }
-    }
-    f.memoryTotalKb = whole("/memory/totalKb");
-    f.memoryAvailableKb = whole("/memory/availableKb");
-    f.swapTotalKb = whole("/memory/swapTotalKb");
-    f.swapFreeKb = whole("/memory/swapFreeKb");
-    f.osName = text("/os/name");
-    f.system = text("/os/system");
-    f.kernel = text("/os/kernel");
-    f.hypervisor = flag("/hypervisor/present");
-    f.hypervisorVendor = text("/hypervisor/vendor");
-    f.governor = text("/power/governor");
-    f.boost = onOffFlag("/power/boost");
-    f.currentMhz = decimal("/power/currentMhz");
-    f.nominalMhz = decimal("/power/nominalMhz");
-    f.powerScheme = text("/power/scheme");
-    f.transparentHugePages = text("/transparentHugePages");
-    f.loadAtStart = load("/loadAverage/start");
-    f.loadAtEnd = load("/loadAverage/end");
-    f.modulePath = text("/module/path");
-    f.moduleSha256 = text("/module/sha256");
+    const std::optional<JsonField> memory = part("memory");
+    f.memoryTotalKb = kilobytes(memory, "totalKb");
+    f.memoryAvailableKb = kilobytes(memory, "availableKb");
+    f.swapTotalKb = kilobytes(memory, "swapTotalKb");
+    f.swapFreeKb = kilobytes(memory, "swapFreeKb");
+    const std::optional<JsonField> os = part("os");
+    f.osName = text(os, "name");
+    f.system = text(os, "system");
+    f.kernel = text(os, "kernel");
+    const std::optional<JsonField> hypervisor = part("hypervisor");
+    f.hypervisor = flag(hypervisor, "present");
+    f.hypervisorVendor = text(hypervisor, "vendor");
+    const std::optional<JsonField> power = part("power");
+    f.governor = text(power, "governor");
+    f.boost = onOffFlag(power, "boost");
+    f.currentMhz = megahertz(power, "currentMhz");
+    f.nominalMhz = megahertz(power, "nominalMhz");
+    f.powerScheme = text(power, "scheme");
+    f.transparentHugePages = object.text("transparentHugePages", Presence::optional);
+    const std::optional<JsonField> loadAverage = part("loadAverage");
+    f.loadAtStart = load(loadAverage, "start");
+    f.loadAtEnd = load(loadAverage, "end");
+    const std::optional<JsonField> module = part("module");
+    f.modulePath = text(module, "path");
+    f.moduleSha256 = text(module, "sha256");
     return f;
 }
 

@@ -2,13 +2,14 @@
 
 #include "host_tool/export/case_identity.h"
 #include "host_tool/export/fingerprint_json.h"
+#include "host_tool/export/json_fields.h"
+#include "host_tool/export/json_input.h"
 #include "host_tool/export/json_or_null.h"
 #include "host_tool/model/copies.h"
 #include "host_tool/stats/outliers.h"
 #include "host_tool/base/version.h"
 
 #include <algorithm>
-#include <fstream>
 
 using json = nlohmann::ordered_json;
 
@@ -141,9 +142,38 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
     return entry;
 }
 
-std::optional<double> numberOr(const json& value, const std::optional<double>& fallback)
+// The bounds of what a reader takes: those of run's options (1000
+// repetitions, cores 0 to 1023), and figures a million times the fastest
+// seen.
+constexpr long long maxRepetitions = 1000;
+constexpr double maxFigure = 1e12;
+constexpr std::size_t maxEntries = std::size_t(1) << 20;
+
+std::optional<double> figure(const JsonField& object, const char* key)
 {
-    return value.is_number() ? value.get<double>() : fallback;
+    return object.number(key, 0, maxFigure, Presence::nullable);
+}
+
+CaseSummary caseFromJson(const JsonField& entry)
+{
+    CaseSummary summary;
+    summary.spec = caseIdentityFromJson(entry);
+    const JsonField aggregate = entry.field("aggregate");
+    summary.median = figure(aggregate, "median");
+    const std::optional<double> min = figure(aggregate, "min");
+    const std::optional<double> max = figure(aggregate, "max");
+    summary.min = min ? min : summary.median;
+    summary.max = max ? max : summary.median;
+    summary.failed = entry.field("failed").flag();
+    if (const std::optional<JsonField> runs = entry.field("runs", Presence::optional)) {
+        for (const JsonField& run : runs->elements(maxEntries)) {
+            run.whole("repetition", 1, maxRepetitions, Presence::optional);
+            if (const std::optional<double> final = figure(run, "final")) {
+                summary.figures.push_back(*final);
+            }
+        }
+    }
+    return summary;
 }
 
 } // namespace
@@ -210,56 +240,35 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
 bool resultsFromJson(const json& document, ResultsFile& results, std::string& error)
 {
     try {
-        const int version = document.is_object() ? document.value("version", 0) : 0;
-        if (!document.is_object() || document.value("format", "") != resultsFormat || version < 1
-            || version > resultsVersion) {
-            error = "not a tarne_host results file of version 1 to " + std::to_string(resultsVersion);
-            return false;
+        const JsonField top(document);
+        if (top.field("format").text() != resultsFormat) {
+            top.field("format").fail(std::string("not \"") + resultsFormat + "\"");
         }
+        top.field("version").whole(1, resultsVersion);
         results.cases.clear();
         results.caches.clear();
-        results.host = document.value("host", "");
-        results.interrupted = document.contains("sweep") && document.at("sweep").value("interrupted", false);
-        results.pinnedCore = document.contains("pinnedCore") && document.at("pinnedCore").is_number_integer()
-                                 ? document.at("pinnedCore").get<int>()
-                                 : -1;
+        results.host = top.text("host", Presence::optional).value_or("");
+        const std::optional<JsonField> sweep = top.field("sweep", Presence::optional);
+        results.interrupted = sweep && sweep->flag("interrupted", Presence::optional).value_or(false);
+        results.pinnedCore = static_cast<int>(top.whole("pinnedCore", 0, maxCopies - 1, Presence::optional).value_or(-1));
+        top.whole("repetitions", 1, maxRepetitions, Presence::optional);
         results.build.clear();
-        if (document.contains("tarneHost")) {
-            const json& tool = document.at("tarneHost");
-            const json commit = tool.value("commit", json());
-            results.build = tool.value("version", "") + (commit.is_string() ? " " + commit.get<std::string>() : "");
+        if (const std::optional<JsonField> tool = top.field("tarneHost", Presence::optional)) {
+            const std::optional<std::string> commit = tool->text("commit", Presence::optional);
+            results.build = tool->text("version", Presence::optional).value_or("") + (commit ? " " + *commit : "");
         }
         results.fingerprint.reset();
-        if (document.contains("fingerprint") && document.at("fingerprint").is_object()) {
-            results.fingerprint = fingerprintFromJson(document.at("fingerprint"));
+        if (const std::optional<JsonField> fingerprint = top.field("fingerprint", Presence::optional)) {
+            results.fingerprint = fingerprintFromJson(*fingerprint);
         }
-        for (const json& cache : document.at("caches")) {
-            results.caches.push_back({cache.at("level").get<int>(), cache.at("type").get<std::string>(),
-                                      cache.at("kb").get<long long>()});
+        for (const JsonField& cache : top.field("caches").elements(maxEntries)) {
+            results.caches.push_back(cacheLevelFromJson(cache));
         }
-        for (const json& entry : document.at("cases")) {
-            CaseSummary summary;
-            if (!caseIdentityFromJson(entry, summary.spec, error)) {
-                return false;
-            }
-            if (summary.spec.copies < 1) {
-                error = "a case has fewer than one copy";
-                return false;
-            }
-            const json& aggregate = entry.at("aggregate");
-            summary.median = numberOr(aggregate.at("median"), std::nullopt);
-            summary.min = numberOr(aggregate.at("min"), summary.median);
-            summary.max = numberOr(aggregate.at("max"), summary.median);
-            summary.failed = entry.at("failed").get<bool>();
-            for (const json& run : entry.value("runs", json::array())) {
-                if (run.at("final").is_number()) {
-                    summary.figures.push_back(run.at("final").get<double>());
-                }
-            }
-            results.cases.push_back(summary);
+        for (const JsonField& entry : top.field("cases").elements(maxEntries)) {
+            results.cases.push_back(caseFromJson(entry));
         }
-    } catch (const json::exception& problem) {
-        error = std::string("unexpected content: ") + problem.what();
+    } catch (const FieldError& problem) {
+        error = problem.what();
         return false;
     }
     return true;
@@ -267,14 +276,8 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
 
 bool loadResultsFile(const std::string& path, ResultsFile& results, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
-    const json document = json::parse(file, nullptr, false);
-    if (document.is_discarded()) {
-        error = path + " is not JSON";
+    json document;
+    if (!readJsonFile(path, document, error)) {
         return false;
     }
     results.path = path;

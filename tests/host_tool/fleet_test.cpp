@@ -165,7 +165,7 @@ TEST(Fleet, JsonAndCsvHoldEveryMachinesRatio)
     EXPECT_EQ(fleet["machines"][1]["ratios"][1]["case"], "RAM SSE2 1M");
     EXPECT_DOUBLE_EQ(fleet["machines"][1]["ratios"][1]["ratio"].get<double>(), 0.5);
     EXPECT_EQ(fleet["machines"][3]["state"], "unreadable");
-    EXPECT_EQ(fleet["machines"][3]["problem"], "bad.json is not JSON");
+    EXPECT_EQ(fleet["machines"][3]["problem"], "bad.json is not JSON (byte 12)");
     EXPECT_EQ(fleet["cases"][1]["median"], 5000.0);
     EXPECT_EQ(readFile(dir.file("f.csv")),
               "machine,state,test,set,size_kb,copies,unit,fleet_median,ratio\n"

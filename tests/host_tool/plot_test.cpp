@@ -135,9 +135,9 @@ TEST(Plot, UnreadableResultFilesExitWithTwo)
     };
     const Case cases[] = {
         {{"missing.json"}, "tarne_host: cannot open missing.json\n"},
-        {{"not-json.json"}, "tarne_host: not-json.json is not JSON\n"},
-        {{"other.json"}, "tarne_host: other.json: not a tarne_host results file of version 1 to 2\n"},
-        {{"wrong-type.json"}, "tarne_host: wrong-type.json: a case's \"test\" is not CPU, CACHE or RAM\n"},
+        {{"not-json.json"}, "tarne_host: not-json.json is not JSON (byte 12)\n"},
+        {{"other.json"}, "tarne_host: other.json: version: not a whole number from 1 to 2\n"},
+        {{"wrong-type.json"}, "tarne_host: wrong-type.json: cases/0/test: not a string\n"},
         {{"ram.json", "missing.json"}, "tarne_host: cannot open missing.json\n"}, // a good file does not help
     };
     for (const Case& c : cases) {

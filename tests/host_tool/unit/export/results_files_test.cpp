@@ -335,7 +335,7 @@ TEST(Json, LandedFilesOfBothVersionsLoad)
     json later = json::parse(file);
     later["version"] = 3;
     EXPECT_FALSE(host_tool::resultsFromJson(later, results, error));
-    EXPECT_EQ(error, "not a tarne_host results file of version 1 to 2");
+    EXPECT_EQ(error, "version: not a whole number from 1 to 2");
 }
 
 // The machine's fingerprint and the warnings.
