@@ -2,8 +2,7 @@
 
 #include "host_tool/export/case_identity.h"
 #include "host_tool/export/json_fields.h"
-
-#include <fstream>
+#include "host_tool/export/json_input.h"
 
 using json = nlohmann::ordered_json;
 
@@ -35,14 +34,9 @@ json referenceToJson(const Reference& reference)
 
 bool loadReferenceFile(const std::string& path, Reference& reference, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the reference " + path;
-        return false;
-    }
-    const json document = json::parse(in, nullptr, false);
-    if (document.is_discarded()) {
-        error = "the reference " + path + " is not JSON";
+    json document;
+    if (!readJsonFile(path, document, error)) {
+        error = "the reference: " + error;
         return false;
     }
     try {
@@ -64,10 +58,7 @@ bool loadReferenceFile(const std::string& path, Reference& reference, std::strin
             }
             for (const JsonField& caseField : kindField.field("cases").elements(100000)) {
                 ReferenceCase c;
-                std::string why;
-                if (!caseIdentityFromJson(caseField.value(), c.spec, why)) {
-                    caseField.fail(why);
-                }
+                c.spec = caseIdentityFromJson(caseField);
                 if (caseField.text("unit", Presence::required) != std::string(unitName(c.spec.test))) {
                     caseField.field("unit").fail(std::string("not ") + unitName(c.spec.test));
                 }

@@ -262,8 +262,8 @@ TEST(FleetCheck, AReferenceFromElsewhereIsRefusedInOneLine)
         return document.dump();
     };
     const BrokenReference cases[] = {
-        {"no file", "", "tarne_host: cannot open the reference ref.json\n"},
-        {"not JSON", "{\"format\": ", "tarne_host: the reference ref.json is not JSON\n"},
+        {"no file", "", "tarne_host: the reference: cannot open ref.json\n"},
+        {"not JSON", "{\"format\": ", "tarne_host: the reference: ref.json is not JSON (byte 12)\n"},
         {"an array", "[1, 2]", "tarne_host: the reference ref.json: the top level: not an object\n"},
         {"a result file", resultsFile(n1),
          "tarne_host: the reference ref.json: format: not \"tarne_host reference\"\n"},
@@ -282,7 +282,7 @@ TEST(FleetCheck, AReferenceFromElsewhereIsRefusedInOneLine)
         {"another test's unit", changed("/kinds/0/cases/0/unit", "MFLOP/s"),
          "tarne_host: the reference ref.json: kinds/0/cases/0/unit: not MB/s\n"},
         {"a test of no name", changed("/kinds/0/cases/0/test", "GPU"),
-         "tarne_host: the reference ref.json: kinds/0/cases/0: a case's \"test\" is not CPU, CACHE or RAM\n"},
+         "tarne_host: the reference ref.json: kinds/0/cases/0/test: not CPU, CACHE or RAM\n"},
         {"a count of machines beyond any", changed("/kinds/0/cases/0/machines", 1e30),
          "tarne_host: the reference ref.json: kinds/0/cases/0/machines: not a whole number from 1 to 1000000\n"},
     };
@@ -406,7 +406,7 @@ TEST(FleetReference, MadeOfTheUsableFilesPerKind)
          "tarne_host: refused: failed.json: a run of RAM SSE2 1M failed\n"
          "tarne_host: refused: stopped.json: its sweep was stopped before the end\n"
          "tarne_host: refused: no file absent.json\n"
-         "tarne_host: refused: garbage.json is not JSON\n"},
+         "tarne_host: refused: garbage.json is not JSON (byte 3)\n"},
         {"two kinds, and a machine that names neither processor nor cores",
          {n1, otherKind, nameless, moreCores}, {"n1.json", "other.json", "nameless.json", "more.json"}, 0,
          {"reference of 3 kind(s) from 3 machines; value: the median of the machines' medians; band: the larger of "
