@@ -49,15 +49,10 @@ json placeJson(const CorePlace& place)
             {"node", placeNumber(place.node)}};
 }
 
-json copyJson(size_t index, const CopyRecord& copy, double runStart)
+// How a run or one of its copies ended, and what its report gave.
+json endAndFiguresJson(const RunRecord& run)
 {
-    const RunRecord& run = copy.run;
-    json entry = {{"copy", index + 1}};
-    entry.update(placeJson(copy.place));
-    entry.update(json{
-        {"startSeconds", runStart + copy.startOffset},
-        {"seconds", run.seconds},
-        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},
+    return {
         {"ended", run.ended},
         {"exitCode", run.exitCode},
         {"outcome", outcomeName(run.outcome)},
@@ -68,7 +63,20 @@ json copyJson(size_t index, const CopyRecord& copy, double runStart)
         {"rw", run.readWrite},
         {"ro", run.readOnly},
         {"errLines", run.errLines},
+    };
+}
+
+json copyJson(size_t index, const CopyRecord& copy, double runStart)
+{
+    const RunRecord& run = copy.run;
+    json entry = {{"copy", index + 1}};
+    entry.update(placeJson(copy.place));
+    entry.update(json{
+        {"startSeconds", runStart + copy.startOffset},
+        {"seconds", run.seconds},
+        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},
     });
+    entry.update(endAndFiguresJson(run));
     return entry;
 }
 
@@ -80,27 +88,21 @@ json runJson(const RunRecord& run, const std::optional<Fences>& fences)
         copies.push_back(copyJson(i, run.copies[i], run.startSeconds));
         lastStart = std::max(lastStart, run.copies[i].startOffset);
     }
-    return {
+    json entry = {
         {"repetition", run.repetition},
         {"commandLine", run.commandLine},
         {"startSeconds", run.startSeconds},
         {"seconds", run.seconds},
-        {"ended", run.ended},
-        {"exitCode", run.exitCode},
-        {"outcome", outcomeName(run.outcome)},
-        {"detail", run.detail},
-        {"periodic", run.periodic},
-        {"final", orNull(run.finalFigure)},
-        {"megabytes", run.megabytes},
-        {"rw", run.readWrite},
-        {"ro", run.readOnly},
-        {"errLines", run.errLines},
+    };
+    entry.update(endAndFiguresJson(run));
+    entry.update(json{
         {"outlier", isOutlier(fences, run)},
         {"overlap", run.overlap},
         {"lowOverlap", run.overlap < lowOverlap},
         {"startSpreadMs", lastStart * 1000.0},
         {"copies", copies},
-    };
+    });
+    return entry;
 }
 
 json aggregateJson(const Aggregate& aggregate)
