@@ -27,6 +27,53 @@ namespace host_tool {
 
 namespace {
 
+// What the run command adds to the sweep's results: the machine, what made
+// its figures unreliable and the cases set aside before it began.
+struct SweepFrame {
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
+    std::vector<SkippedCase> skipped;
+};
+
+SweepResult framed(SweepResult sweep, const SweepFrame& frame)
+{
+    sweep.fingerprint = frame.fingerprint;
+    sweep.warnings = frame.warnings;
+    sweep.skipped = frame.skipped;
+    return sweep;
+}
+
+// Keeps the JSON file current while the sweep goes on, replaced whole each
+// time, so that a kill of any kind leaves every finished run in it. A write
+// that fails is said once; the next run's tries again, and so does the end's.
+class JsonKeeper {
+public:
+    JsonKeeper(const RunSettings& settings, const SweepFrame& frame, const std::string& toolCommandLine)
+        : settings_(settings), frame_(frame), toolCommandLine_(toolCommandLine)
+    {
+    }
+
+    void keep(const SweepResult& soFar)
+    {
+        if (settings_.jsonPath.empty()) {
+            return;
+        }
+        std::string error;
+        const std::string text = sweepToJson(framed(soFar, frame_), settings_, toolCommandLine_).dump(2) + "\n";
+        if (!replaceFile(settings_.jsonPath, text, error) && !failed_) {
+            std::fprintf(stderr, "tarne_host: %s (the sweep goes on and writes it again after the next run)\n",
+                         error.c_str());
+            failed_ = true;
+        }
+    }
+
+private:
+    const RunSettings& settings_;
+    const SweepFrame& frame_;
+    const std::string& toolCommandLine_;
+    bool failed_ = false;
+};
+
 bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const std::string& toolCommandLine,
                   int& plotExitCode)
 {
@@ -126,7 +173,7 @@ void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
 // run (not during one, where reading them would compete with the module),
 // for the processes that competed with the modules.
 SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const RunSettings& settings,
-                                   std::vector<NoiseWarning>& busyProcesses)
+                                   JsonKeeper& keeper, std::vector<NoiseWarning>& busyProcesses)
 {
     BusyProcessWatch busy(static_cast<long>(thisProcessId()));
     const auto start = std::chrono::steady_clock::now();
@@ -141,7 +188,7 @@ SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const Run
         return record;
     };
     Progress progress(stderr);
-    const SweepSteps steps{runAndSample, stopRequested};
+    const SweepSteps steps{runAndSample, stopRequested, [&keeper](const SweepResult& soFar) { keeper.keep(soFar); }};
     SweepResult sweep = runSweep(cases, settings, steps, progress);
     busyProcesses = busy.warnings();
     return sweep;
@@ -154,27 +201,24 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     installStopRequest();
     completeRunSettings(settings);
     std::vector<CaseSpec> cases;
-    std::vector<SkippedCase> skipped;
-    Fingerprint fingerprint;
-    std::vector<NoiseWarning> warnings;
+    SweepFrame frame;
     std::string error;
     std::error_code ignored;
-    if (!prepareRun(settings, cases, skipped, fingerprint, warnings, error)) {
+    if (!prepareRun(settings, cases, frame.skipped, frame.fingerprint, frame.warnings, error)) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         fs::remove_all(settings.scratchFolder, ignored);
         return 2;
     }
-    printWarnings(warnings);
-    printSkipped(skipped);
+    printWarnings(frame.warnings);
+    printSkipped(frame.skipped);
 
     std::vector<NoiseWarning> busyProcesses;
-    SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
+    JsonKeeper keeper(settings, frame, toolCommandLine);
+    SweepResult sweep = sweepWatchingProcesses(cases, settings, keeper, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
-    fingerprint.loadAtEnd = currentLoadAverage();
-    warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
-    sweep.fingerprint = fingerprint;
-    sweep.warnings = warnings;
-    sweep.skipped = skipped;
+    frame.fingerprint.loadAtEnd = currentLoadAverage();
+    frame.warnings.insert(frame.warnings.end(), busyProcesses.begin(), busyProcesses.end());
+    sweep = framed(sweep, frame);
     // The files first: nothing that happens to the terminal may lose them.
     int plotExitCode = 0;
     const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);

@@ -166,6 +166,10 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
     for (const CorePlace& place : settings.coreOrder) {
         coreOrder.push_back(placeJson(place));
     }
+    json plan = json::array();
+    for (const CaseSpec& spec : sweep.plan) {
+        plan.push_back(caseIdentityJson(spec));
+    }
     json skipped = json::array();
     for (const SkippedCase& entry : sweep.skipped) {
         json item = caseIdentityJson(entry.spec);
@@ -197,10 +201,12 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
                    {"warmupRuns", sweep.warmupRuns},
                    {"finishedRuns", sweep.finishedRuns},
                    {"interrupted", sweep.interrupted},
+                   {"complete", sweep.complete},
                    {"wallSeconds", sweep.wallSeconds},
                    {"hostOverheadMs", {{"gaps", sweep.overhead.gaps},
                                        {"mean", sweep.overhead.meanMs},
-                                       {"max", sweep.overhead.maxMs}}}}},
+                                       {"max", sweep.overhead.maxMs}}},
+                   {"plan", plan}}},
         {"warnings", warnings},
         {"skipped", skipped},
         {"cases", cases},
@@ -220,6 +226,8 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         results.caches.clear();
         results.host = document.value("host", "");
         results.interrupted = document.contains("sweep") && document.at("sweep").value("interrupted", false);
+        // Files from before the sweep was kept as it went were written at its end only.
+        results.complete = !document.contains("sweep") || document.at("sweep").value("complete", true);
         results.pinnedCore = document.contains("pinnedCore") && document.at("pinnedCore").is_number_integer()
                                  ? document.at("pinnedCore").get<int>()
                                  : -1;
