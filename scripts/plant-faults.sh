@@ -321,6 +321,12 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
   '{"ratioLow", orNull(compared.ratioLow)},' '{"ratioLow", compared.ratioLow.value_or(0)},'
+# The JSON file kept current while the sweep runs, and taken up again.
+plant "the file written only at the end" native host_tool/cli/run_command.cpp \
+  $'        if (settings_.jsonPath.empty()) {\n            return;\n        }\n        std::string error;' \
+  $'        if (true) {\n            return;\n        }\n        std::string error;' 'Resume.*'
+plant "resume accepts different settings" native host_tool/cli/resume_check.cpp \
+  '        if (setting.recorded != setting.now) {' '        if (false) {' 'Resume.*'
 # compare fails what new lost.
 plant "a case missing from new passes the comparison" native host_tool/analysis/compare.cpp \
   $'        compared.slowdown = true;\n        compared.note = "MISSING in new";' $'        compared.note = "MISSING in new";'
