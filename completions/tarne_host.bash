@@ -45,6 +45,11 @@ _tarne_host()
                     COMPREPLY=($(compgen -f -- "$cur"))
                     return
                     ;;
+                --resume)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+                    return
+                    ;;
                 --keep-reports)
                     compopt -o filenames 2>/dev/null
                     COMPREPLY=($(compgen -d -- "$cur"))
@@ -57,7 +62,7 @@ _tarne_host()
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
-                                     --warmup --module --marker --core --copies --cores --grace --json --csv --plot --keep-reports
+                                     --warmup --module --marker --core --copies --cores --grace --json --resume --csv --plot --keep-reports
                                      --require-quiet --accept-noise --help" -- "$cur"))
             ;;
         compare)

@@ -338,6 +338,12 @@ plant "a copy's first result time left out of the results" native host_tool/expo
   ''
 plant "the interval's low end written as 0 where there is no interval" native host_tool/analysis/compare_json.cpp \
   '{"ratioLow", orNull(compared.ratioLow)},' '{"ratioLow", compared.ratioLow.value_or(0)},'
+# The JSON file kept current while the sweep runs, and taken up again.
+plant "the file written only at the end" native host_tool/cli/run_command.cpp \
+  $'        if (settings_.jsonPath.empty()) {\n            return;\n        }\n        std::string error;' \
+  $'        if (true) {\n            return;\n        }\n        std::string error;' 'Resume.*'
+plant "resume accepts different settings" native host_tool/cli/resume_check.cpp \
+  '        if (setting.recorded != setting.now) {' '        if (false) {' 'Resume.*'
 # compare fails what new lost.
 plant "a case missing from new passes the comparison" native host_tool/analysis/compare.cpp \
   $'        compared.slowdown = true;\n        compared.note = "MISSING in new";' $'        compared.note = "MISSING in new";'
@@ -399,8 +405,8 @@ plant "fleet never flags a slow machine" native host_tool/analysis/fleet.cpp \
   $'                if (*fleetCase.ratio[m] < lowest) {'
 plant "fleet takes a missing machine for a healthy one" native host_tool/analysis/fleet.cpp \
   $'            machine.state = MachineState::Missing;\n' $'            machine.state = MachineState::Ok;\n'
-plant "fleet takes an interrupted sweep for a finished one" native host_tool/analysis/fleet.cpp \
-  '} else if (machine.results.interrupted) {' '} else if (false) {'
+plant "a stopped sweep's file taken for a finished one" native host_tool/model/result_file.cpp \
+  'if (file.interrupted) {' 'if (false) {'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

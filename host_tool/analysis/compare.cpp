@@ -150,6 +150,13 @@ std::string comparisonTable(const Comparison& comparison)
     char intervalHeading[32];
     std::snprintf(intervalHeading, sizeof intervalHeading, "%g %% interval", confidence);
     std::string table = "old: " + comparison.oldPath + "\nnew: " + comparison.newPath + "\n";
+    // Part of a sweep is not the sweep: its cases may lack runs, or be missing.
+    if (!comparison.oldUnfinished.empty()) {
+        table += "old: " + comparison.oldUnfinished + "\n";
+    }
+    if (!comparison.newUnfinished.empty()) {
+        table += "new: " + comparison.newUnfinished + "\n";
+    }
     if (!comparison.differences.empty()) {
         // Apples and pears: a ratio across machines or builds is no change
         // of the code alone.
@@ -217,6 +224,8 @@ Comparison compareResults(const ResultsFile& older, const ResultsFile& newer, do
     comparison.oldPath = older.path;
     comparison.newPath = newer.path;
     comparison.differences = differingFacts(older, newer, comparedFacts);
+    comparison.oldUnfinished = unfinishedSweep(older);
+    comparison.newUnfinished = unfinishedSweep(newer);
     comparison.thresholdPercent = thresholdPercent;
     comparison.alpha = alpha;
     const double lowest = 1.0 - thresholdPercent / 100.0;

@@ -48,6 +48,9 @@ struct Comparison {
     std::vector<CaseComparison> cases;
     // What tells the two files' machines and builds apart (comparedFacts).
     std::vector<FactDifference> differences;
+    // Why a file's sweep did not reach its end (unfinishedSweep); "" when it did.
+    std::string oldUnfinished;
+    std::string newUnfinished;
     std::string table;
     bool slowdown = false; // a case counts for exit code 1
 };

@@ -127,9 +127,9 @@ std::vector<FleetMachine> readMachines(const std::vector<std::string>& paths)
             machine.problem = "no file " + paths[i];
         } else if (!loadResultsFile(paths[i], machine.results, machine.problem)) {
             machine.state = MachineState::Unreadable;
-        } else if (machine.results.interrupted) {
+        } else if (!unfinishedSweep(machine.results).empty()) {
             machine.state = MachineState::Failed;
-            machine.problem = "its sweep was stopped before the end";
+            machine.problem = unfinishedSweep(machine.results);
         } else {
             for (const CaseSummary& summary : machine.results.cases) {
                 if (summary.failed) {

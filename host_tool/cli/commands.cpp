@@ -66,6 +66,10 @@ int plotCommand(const PlotOptions& options)
             std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
             return 2;
         }
+        if (!unfinishedSweep(results).empty()) {
+            std::fprintf(stderr, "tarne_host: %s: %s: its curves hold the runs it finished\n", path.c_str(),
+                         unfinishedSweep(results).c_str());
+        }
         files.push_back(results);
     }
     std::string message;

@@ -58,7 +58,12 @@ void declareRun(CLI::App& run, RunSettings& options)
                    "Seconds a run may last beyond its own before it is stopped and counted as hung")
         ->check(CLI::Range(1.0, 86400.0))
         ->capture_default_str();
-    run.add_option("--json", options.jsonPath, "Write the results as JSON to this file");
+    run.add_option("--json", options.jsonPath,
+                   "Write the results as JSON to this file, kept current after every finished run");
+    run.add_option("--resume", options.resumePath,
+                   "Continue the unfinished sweep of this results file (killed, or stopped) with the options it "
+                   "was started with: only the runs it lacks are made, and the file is kept current as --json "
+                   "keeps it");
     run.add_option("--csv", options.csvPath, "Write one line per module run as CSV to this file");
     run.add_option("--plot", options.plotPath, "Draw the results into this PNG file (needs gnuplot)");
     run.add_option("--keep-reports", options.reportsDirectory,

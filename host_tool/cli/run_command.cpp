@@ -5,6 +5,9 @@
 #include "host_tool/machine/fingerprint.h"
 #include "host_tool/machine/noise_guard.h"
 #include "host_tool/cli/output_check.h"
+#include "host_tool/cli/resume_check.h"
+#include "host_tool/export/json_input.h"
+#include "host_tool/export/sweep_journal.h"
 #include "host_tool/stats/outliers.h"
 #include "host_tool/sweep/plan.h"
 #include "host_tool/export/plot.h"
@@ -27,6 +30,53 @@ namespace fs = std::filesystem;
 namespace host_tool {
 
 namespace {
+
+// What the run command adds to the sweep's results: the machine, what made
+// its figures unreliable and the cases set aside before it began.
+struct SweepFrame {
+    Fingerprint fingerprint;
+    std::vector<NoiseWarning> warnings;
+    std::vector<SkippedCase> skipped;
+};
+
+SweepResult framed(SweepResult sweep, const SweepFrame& frame)
+{
+    sweep.fingerprint = frame.fingerprint;
+    sweep.warnings = frame.warnings;
+    sweep.skipped = frame.skipped;
+    return sweep;
+}
+
+// Keeps the JSON file current while the sweep goes on, replaced whole each
+// time, so that a kill of any kind leaves every finished run in it. A write
+// that fails is said once; the next run's tries again, and so does the end's.
+class JsonKeeper {
+public:
+    JsonKeeper(const RunSettings& settings, const SweepFrame& frame, const std::string& toolCommandLine)
+        : settings_(settings), frame_(frame), toolCommandLine_(toolCommandLine)
+    {
+    }
+
+    void keep(const SweepResult& soFar)
+    {
+        if (settings_.jsonPath.empty()) {
+            return;
+        }
+        std::string error;
+        const std::string text = sweepToJson(framed(soFar, frame_), settings_, toolCommandLine_).dump(2) + "\n";
+        if (!replaceFile(settings_.jsonPath, text, error) && !failed_) {
+            std::fprintf(stderr, "tarne_host: %s (the sweep goes on and writes it again after the next run)\n",
+                         error.c_str());
+            failed_ = true;
+        }
+    }
+
+private:
+    const RunSettings& settings_;
+    const SweepFrame& frame_;
+    const std::string& toolCommandLine_;
+    bool failed_ = false;
+};
 
 bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const std::string& toolCommandLine,
                   int& plotExitCode)
@@ -128,10 +178,65 @@ void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
     }
 }
 
+// --resume FILE: FILE is the JSON output, and holds a sweep that did not
+// reach its end.
+bool openResumedFile(RunSettings& settings, SweepJournal& journal, std::string& error)
+{
+    if (!settings.jsonPath.empty() && !sameFile(settings.jsonPath, settings.resumePath)) {
+        error = "--json names " + settings.jsonPath + ", not the file --resume continues, " + settings.resumePath;
+        return false;
+    }
+    settings.jsonPath = settings.resumePath;
+    nlohmann::ordered_json document;
+    if (!readJsonFile(settings.resumePath, document, error)) {
+        error = "cannot resume: " + error;
+        return false;
+    }
+    if (!sweepJournalFromJson(document, journal, error)) {
+        error = "cannot resume " + settings.resumePath + ": " + error;
+        return false;
+    }
+    if (journal.complete) {
+        error = "cannot resume " + settings.resumePath + ": its sweep is complete";
+        return false;
+    }
+    return true;
+}
+
+// A resumed sweep runs the file's plan, with its machine and command line;
+// of the conditions seen now, those the file does not name yet join its.
+void takeUpFile(const SweepJournal& journal, std::vector<CaseSpec>& cases, SweepFrame& frame,
+                std::string& commandLine)
+{
+    cases = journal.plan;
+    frame.skipped = journal.skipped;
+    frame.fingerprint = journal.fingerprint;
+    std::vector<NoiseWarning> warnings = journal.warnings;
+    for (const NoiseWarning& now : frame.warnings) {
+        const bool named = std::any_of(warnings.begin(), warnings.end(),
+                                       [&](const NoiseWarning& w) { return w.condition == now.condition; });
+        if (!named) {
+            warnings.push_back(now);
+        }
+    }
+    frame.warnings = warnings;
+    commandLine = journal.commandLine;
+}
+
+int finishedRuns(const SweepSoFar& soFar)
+{
+    int runs = 0;
+    for (const std::vector<RunRecord>& ofCase : soFar.runsOfCase) {
+        runs += static_cast<int>(ofCase.size());
+    }
+    return runs;
+}
+
 // The sweep, with every process's time taken at its start and after each
 // run (not during one, where reading them would compete with the module),
 // for the processes that competed with the modules.
 SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const RunSettings& settings,
+                                   const SweepSoFar& earlier, JsonKeeper& keeper,
                                    std::vector<NoiseWarning>& busyProcesses)
 {
     BusyProcessWatch busy(static_cast<long>(thisProcessId()));
@@ -147,8 +252,8 @@ SweepResult sweepWatchingProcesses(const std::vector<CaseSpec>& cases, const Run
         return record;
     };
     Progress progress(stderr);
-    const SweepSteps steps{runAndSample, stopRequested};
-    SweepResult sweep = runSweep(cases, settings, steps, progress);
+    const SweepSteps steps{runAndSample, stopRequested, [&keeper](const SweepResult& soFar) { keeper.keep(soFar); }};
+    SweepResult sweep = runSweep(cases, settings, steps, progress, earlier);
     busyProcesses = busy.warnings();
     return sweep;
 }
@@ -160,30 +265,47 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     installStopRequest();
     completeRunSettings(settings);
     std::vector<CaseSpec> cases;
-    std::vector<SkippedCase> skipped;
-    Fingerprint fingerprint;
-    std::vector<NoiseWarning> warnings;
+    SweepFrame frame;
+    SweepJournal journal;
+    std::string commandLine = toolCommandLine;
     std::string error;
     std::error_code ignored;
-    if (!prepareRun(settings, cases, skipped, fingerprint, warnings, error)) {
+    const bool resuming = !settings.resumePath.empty();
+    bool ready = (!resuming || openResumedFile(settings, journal, error))
+                 && prepareRun(settings, cases, frame.skipped, frame.fingerprint, frame.warnings, error);
+    if (ready && resuming) {
+        std::vector<CaseSpec> planned = cases;
+        for (const SkippedCase& entry : frame.skipped) {
+            planned.push_back(entry.spec);
+        }
+        ready = sameSweepSettings(journal, settings, planned, frame.fingerprint.moduleSha256, error);
+        if (!ready) {
+            error = "cannot resume " + settings.resumePath + ": " + error;
+        }
+    }
+    if (!ready) {
         std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
         fs::remove_all(settings.scratchFolder, ignored);
         return 2;
     }
-    printWarnings(warnings);
-    printSkipped(skipped);
+    printWarnings(frame.warnings);
+    if (resuming) {
+        takeUpFile(journal, cases, frame, commandLine);
+        std::fprintf(stderr, "tarne_host: resuming %s: %d runs were finished, the sweep makes the rest\n",
+                     settings.resumePath.c_str(), finishedRuns(journal.soFar));
+    }
+    printSkipped(frame.skipped);
 
     std::vector<NoiseWarning> busyProcesses;
-    SweepResult sweep = sweepWatchingProcesses(cases, settings, busyProcesses);
+    JsonKeeper keeper(settings, frame, commandLine);
+    SweepResult sweep = sweepWatchingProcesses(cases, settings, journal.soFar, keeper, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
-    fingerprint.loadAtEnd = currentLoadAverage();
-    warnings.insert(warnings.end(), busyProcesses.begin(), busyProcesses.end());
-    sweep.fingerprint = fingerprint;
-    sweep.warnings = warnings;
-    sweep.skipped = skipped;
+    frame.fingerprint.loadAtEnd = currentLoadAverage();
+    frame.warnings.insert(frame.warnings.end(), busyProcesses.begin(), busyProcesses.end());
+    sweep = framed(sweep, frame);
     // The files first: nothing that happens to the terminal may lose them.
     int plotExitCode = 0;
-    const bool written = writeOutputs(settings, sweep, toolCommandLine, plotExitCode);
+    const bool written = writeOutputs(settings, sweep, commandLine, plotExitCode);
     stopHandled();
     std::fputs(sweepTable(sweep, settings).c_str(), stdout);
     std::fflush(stdout);

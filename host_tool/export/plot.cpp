@@ -35,7 +35,8 @@ std::string quoted(const std::string& text)
 }
 
 // What names a file's curves: its name without folder and extension, or the
-// whole path when two files share that name.
+// whole path when two files share that name; "(not finished)" after it when
+// its sweep did not reach its end.
 std::vector<std::string> fileNames(const std::vector<ResultsFile>& files)
 {
     std::vector<std::string> names;
@@ -48,6 +49,11 @@ std::vector<std::string> fileNames(const std::vector<ResultsFile>& files)
                 names[j] = files[j].path;
             }
             break;
+        }
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!unfinishedSweep(files[i]).empty()) {
+            names[i] += " (not finished)";
         }
     }
     return names;

@@ -198,6 +198,10 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
     for (const CorePlace& place : settings.coreOrder) {
         coreOrder.push_back(placeJson(place));
     }
+    json plan = json::array();
+    for (const CaseSpec& spec : sweep.plan) {
+        plan.push_back(caseIdentityJson(spec));
+    }
     json skipped = json::array();
     for (const SkippedCase& entry : sweep.skipped) {
         json item = caseIdentityJson(entry.spec);
@@ -229,10 +233,12 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
                    {"warmupRuns", sweep.warmupRuns},
                    {"finishedRuns", sweep.finishedRuns},
                    {"interrupted", sweep.interrupted},
+                   {"complete", sweep.complete},
                    {"wallSeconds", sweep.wallSeconds},
                    {"hostOverheadMs", {{"gaps", sweep.overhead.gaps},
                                        {"mean", sweep.overhead.meanMs},
-                                       {"max", sweep.overhead.maxMs}}}}},
+                                       {"max", sweep.overhead.maxMs}}},
+                   {"plan", plan}}},
         {"warnings", warnings},
         {"skipped", skipped},
         {"cases", cases},
@@ -252,6 +258,8 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         results.host = top.text("host", Presence::optional).value_or("");
         const std::optional<JsonField> sweep = top.field("sweep", Presence::optional);
         results.interrupted = sweep && sweep->flag("interrupted", Presence::optional).value_or(false);
+        // Files from before the sweep was kept as it went were written at its end only.
+        results.complete = !sweep || sweep->flag("complete", Presence::optional).value_or(true);
         results.pinnedCore = static_cast<int>(top.whole("pinnedCore", 0, maxCopies - 1, Presence::optional).value_or(-1));
         top.whole("repetitions", 1, maxRepetitions, Presence::optional);
         results.build.clear();

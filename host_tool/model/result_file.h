@@ -26,9 +26,15 @@ struct ResultsFile {
     std::vector<CacheLevel> caches;
     std::string host;         // the machine's name, as the file gives it
     bool interrupted = false; // the sweep was stopped before its end
+    bool complete = true;     // false: written while the sweep went on, or when it was stopped
     int pinnedCore = -1;      // the core every run was pinned to; -1: none
     std::string build;        // tarne_host's version and commit; "" when the file does not say
     std::optional<Fingerprint> fingerprint; // none in files written before fingerprints
 };
+
+// Why a file's sweep did not reach its end, as compare, plot and fleet name
+// it: "its sweep was stopped before the end", or "its sweep has not finished
+// (...)" for a file kept while it ran; "" for a complete file.
+std::string unfinishedSweep(const ResultsFile& file);
 
 } // namespace host_tool

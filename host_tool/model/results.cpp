@@ -37,4 +37,15 @@ const char* outcomeName(Outcome outcome)
     return "";
 }
 
+bool outcomeFromName(const std::string& name, Outcome& outcome)
+{
+    for (const OutcomeName& entry : outcomeNames) {
+        if (entry.name == name) {
+            outcome = entry.outcome;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace host_tool

@@ -106,5 +106,6 @@ constexpr double lowOverlap = 0.95;
 
 bool isFailure(Outcome outcome);
 const char* outcomeName(Outcome outcome);
+bool outcomeFromName(const std::string& name, Outcome& outcome); // false for a name of none
 
 } // namespace host_tool

@@ -34,6 +34,9 @@ struct RunSettings {
     std::vector<std::string> cores;
     double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
     std::string jsonPath;
+    // A results file whose unfinished sweep this run continues, and keeps
+    // current as --json does; empty: a new sweep.
+    std::string resumePath;
     std::string csvPath;
     std::string plotPath;
     std::string reportsDirectory; // where every run's report is kept, when given

@@ -39,21 +39,43 @@ double extraSecondsPerRun(const std::vector<RunRecord>& finished, int planned)
     return sum / static_cast<double>(finished.size());
 }
 
+// The gaps of two sessions of one sweep, each its own: the time between them
+// is no host time between runs.
+HostOverhead bothSessions(const HostOverhead& first, const HostOverhead& second)
+{
+    HostOverhead both;
+    both.gaps = first.gaps + second.gaps;
+    both.maxMs = std::max(first.maxMs, second.maxMs);
+    if (both.gaps > 0) {
+        both.meanMs = (first.meanMs * first.gaps + second.meanMs * second.gaps) / both.gaps;
+    }
+    return both;
+}
+
 // A sweep while it goes on: the runs so far, per case and in run order, and
 // what the progress line shows.
 class SweepRun {
 public:
     SweepRun(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
-             Progress& progress)
-        : cases_(cases), settings_(settings), steps_(steps), progress_(progress), runsOfCase_(cases.size())
+             Progress& progress, const SweepSoFar& earlier)
+        : cases_(cases), settings_(settings), steps_(steps), progress_(progress), runsOfCase_(cases.size()),
+          startOffset_(earlier.wallSeconds)
     {
-        sweep_.date = utcNow();
+        sweep_.date = earlier.date.empty() ? utcNow() : earlier.date;
         sweep_.hostName = hostName();
         sweep_.caches = cacheLevels(settings.core);
+        sweep_.plan = cases;
         sweep_.plannedRuns = static_cast<int>(cases.size()) * settings.repetitions;
         sweep_.warmupRuns = static_cast<int>(cases.size()) * settings.warmup;
         state_.runCount = sweep_.warmupRuns + sweep_.plannedRuns;
         state_.plannedSeconds = settings.seconds;
+        for (size_t index = 0; index < cases.size() && index < earlier.runsOfCase.size(); ++index) {
+            runsOfCase_[index] = earlier.runsOfCase[index];
+            earlierRuns_.insert(earlierRuns_.end(), runsOfCase_[index].begin(), runsOfCase_[index].end());
+        }
+        std::sort(earlierRuns_.begin(), earlierRuns_.end(),
+                  [](const RunRecord& a, const RunRecord& b) { return a.startSeconds < b.startSeconds; });
+        sweep_.finishedRuns = static_cast<int>(earlierRuns_.size());
     }
 
     // The warm-up rounds, every case once per repetition, and with --until-cv
@@ -61,7 +83,9 @@ public:
     // stop.
     void runAll()
     {
-        progress_.starting(static_cast<int>(cases_.size()), state_, secondsAfterThisRun(1.0));
+        const int runsLeft = state_.runCount - static_cast<int>(earlierRuns_.size());
+        progress_.starting(static_cast<int>(cases_.size()), state_, runsLeft * (settings_.seconds + 1.0));
+        recordSoFar();
         std::vector<size_t> everyCase(cases_.size());
         for (size_t index = 0; index < cases_.size(); ++index) {
             everyCase[index] = index;
@@ -80,7 +104,7 @@ public:
             return;
         }
         for (int repetition = settings_.repetitions + 1; repetition <= settings_.maxRepetitions; ++repetition) {
-            const std::vector<size_t> noisy = casesAboveTarget();
+            const std::vector<size_t> noisy = casesAboveTarget(repetition);
             if (noisy.empty()) {
                 return;
             }
@@ -94,9 +118,19 @@ public:
 
     SweepResult finish()
     {
-        sweep_.wallSeconds = sinceStart();
+        SweepResult sweep = soFar();
         progress_.end();
-        sweep_.overhead = hostOverhead(finished_);
+        sweep.complete = !sweep.interrupted;
+        return sweep;
+    }
+
+private:
+    // The sweep as far as it has come.
+    SweepResult soFar() const
+    {
+        SweepResult sweep = sweep_;
+        sweep.wallSeconds = sinceStart();
+        sweep.overhead = bothSessions(hostOverhead(earlierRuns_), hostOverhead(finished_));
         for (size_t index = 0; index < cases_.size(); ++index) {
             if (!runsOfCase_[index].empty()) {
                 CaseResult result;
@@ -106,13 +140,19 @@ public:
                 if (settings_.untilCv > 0) {
                     result.converged = !caseFailed(result.runs) && meetsTarget(result.aggregate);
                 }
-                sweep_.cases.push_back(result);
+                sweep.cases.push_back(result);
             }
         }
-        return sweep_;
+        return sweep;
     }
 
-private:
+    void recordSoFar() const
+    {
+        if (steps_.recorded) {
+            steps_.recorded(soFar());
+        }
+    }
+
     // One run of each of these cases, round-robin; false when the sweep was
     // stopped.
     bool runRound(const std::vector<size_t>& indexes, int repetition, bool recorded)
@@ -131,13 +171,17 @@ private:
         return aggregate.cv && *aggregate.cv * 100.0 <= settings_.untilCv;
     }
 
-    // The cases whose spread is still above the target; a case with a failed
-    // run has its result and gets no more rounds.
-    std::vector<size_t> casesAboveTarget() const
+    // The cases whose spread is still above the target before this
+    // repetition; a case with a failed run has its result and gets no more
+    // rounds. A sweep taken up again may hold later runs already: they do
+    // not count, so that it chooses as it did the first time.
+    std::vector<size_t> casesAboveTarget(int repetition) const
     {
         std::vector<size_t> noisy;
         for (size_t index = 0; index < cases_.size(); ++index) {
-            const std::vector<RunRecord>& runs = runsOfCase_[index];
+            const std::vector<RunRecord>& all = runsOfCase_[index];
+            const std::vector<RunRecord> runs(all.begin(),
+                                              all.begin() + std::min(all.size(), static_cast<size_t>(repetition - 1)));
             if (!caseFailed(runs) && !meetsTarget(aggregateRuns(runs))) {
                 noisy.push_back(index);
             }
@@ -154,6 +198,10 @@ private:
     // recorded) leaves neither a record nor a kept report.
     bool runOne(size_t index, int repetition, bool recorded)
     {
+        if (recorded && runsOfCase_[index].size() >= static_cast<size_t>(repetition)) {
+            ++state_.runNumber; // made before the sweep was taken up again
+            return true;
+        }
         const CaseSpec& spec = cases_[index];
         ++state_.runNumber;
         state_.caseName = caseName(spec) + (recorded ? "" : " warm-up");
@@ -190,6 +238,7 @@ private:
         finished_.push_back(record);
         state_.secondsLeft = secondsAfterThisRun(extraSecondsPerRun(finished_, settings_.seconds));
         progress_.finished(state_, record);
+        recordSoFar();
         return true;
     }
 
@@ -198,7 +247,10 @@ private:
         return (state_.runCount - state_.runNumber) * (settings_.seconds + extraPerRun);
     }
 
-    double sinceStart() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+    double sinceStart() const
+    {
+        return startOffset_ + std::chrono::duration<double>(Clock::now() - start_).count();
+    }
 
     const std::vector<CaseSpec>& cases_;
     const RunSettings& settings_;
@@ -209,14 +261,16 @@ private:
     ProgressState state_;
     std::vector<std::vector<RunRecord>> runsOfCase_;
     std::vector<RunRecord> finished_; // in run order, for the estimates
+    std::vector<RunRecord> earlierRuns_; // made before the sweep was taken up again, in run order
+    const double startOffset_;           // the seconds the sweep had run before
 };
 
 } // namespace
 
 SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
-                     Progress& progress)
+                     Progress& progress, const SweepSoFar& earlier)
 {
-    SweepRun run(cases, settings, steps, progress);
+    SweepRun run(cases, settings, steps, progress, earlier);
     run.runAll();
     return run.finish();
 }

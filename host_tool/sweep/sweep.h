@@ -34,6 +34,11 @@ struct SweepResult {
     int warmupRuns = 0;   // planned warm-up runs, not recorded
     int finishedRuns = 0; // runs that ended by themselves or were stopped as hung
     bool interrupted = false;
+    // Every planned run was made: false while the sweep goes on and when it
+    // was stopped, so that a file written on the way is never taken for the
+    // end's.
+    bool complete = false;
+    std::vector<CaseSpec> plan; // the cases the sweep runs, in order
     double wallSeconds = 0;
     HostOverhead overhead;
     // Filled by the run command: the cases not run for want of memory.
@@ -47,14 +52,26 @@ struct SweepResult {
 // What the sweep asks of the world around it: one module run of a case, and
 // whether the sweep has been asked to stop. Handed in, so that the sweep
 // itself starts no process and reads no global.
+// recorded, when given, hears the sweep so far at its start and after every
+// recorded run that finished, so that its results can be kept as it goes.
 struct SweepSteps {
     std::function<RunRecord(const CaseSpec&, int repetition, const RunSetup&, const RunWatcher&, const StopCheck&)>
         runCase;
     StopCheck stopRequested;
+    std::function<void(const SweepResult&)> recorded;
+};
+
+// A sweep taken up again: what its file kept. The runs of each case (in
+// plan order) are its repetitions 1 to n, finished; the sweep runs only the
+// others, and its times go on from wallSeconds.
+struct SweepSoFar {
+    std::string date;
+    double wallSeconds = 0;
+    std::vector<std::vector<RunRecord>> runsOfCase;
 };
 
 SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& settings, const SweepSteps& steps,
-                     Progress& progress);
+                     Progress& progress, const SweepSoFar& earlier = {});
 
 // The name of a kept report: "RAM_SSE2_64K_r1.txt", "CPU_SSE_r2.txt"; with
 // several copies, each copy's (0-based here): "RAM_SSE2_64K_x2_r1_c2.txt".

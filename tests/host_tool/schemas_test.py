@@ -174,6 +174,12 @@ class Outputs(unittest.TestCase):
         self.assertRefused(self.results, document, ["sweep", "wallSeconds"], None)  # NaN is written as null
         self.assertRefused(self.results, document, ["fingerprint", "cores", "surplus"], 1)
         self.assertRefused(self.results, document, ["version"], 3)
+        # The file kept current while the sweep runs says whether it is complete, and its plan.
+        self.assertTrue(document["sweep"]["complete"])
+        self.assertEqual(len(document["sweep"]["plan"]), 2)
+        self.assertRefused(self.results, document, ["sweep", "complete"], "yes")
+        self.assertRefused(self.results, document, ["sweep", "plan", 1, "copies"], 0)
+        self.assertRefused(self.results, document, ["sweep", "plan", 0, "runs"], [])
 
     def test_results_with_failures_and_until_cv(self):
         document = self.assertValid(self.results, self.file("failing.json"))
@@ -197,6 +203,7 @@ class Outputs(unittest.TestCase):
         # Version 1 knows no copies; its keys are all required but those added in its later releases.
         self.assertRefused(self.results, one, ["cases", 0, "copies"], 1)
         self.assertRefused(self.results, one, ["cases", 0, "runs", 0, "errLines"], None)
+        self.assertRefused(self.results, one, ["sweep", "complete"], False)
 
     def test_comparisons(self):
         v1 = os.path.join(FIXTURES, "results_v1.json")

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -259,7 +260,11 @@ TEST(Json, TheWriterWritesVersionTwosShape)
     const json today = host_tool::sweepToJson(withCopies(), settings, "tarne_host run");
     EXPECT_EQ(today["version"], 2);
     EXPECT_EQ(keysOf(today), keysOf(landed));
-    EXPECT_EQ(keysOf(today["sweep"]), keysOf(landed["sweep"]));
+    // Later version 2 writers add whether the sweep is complete, and its plan.
+    std::vector<std::string> sweepKeys = keysOf(landed["sweep"]);
+    sweepKeys.insert(std::find(sweepKeys.begin(), sweepKeys.end(), "wallSeconds"), "complete");
+    sweepKeys.push_back("plan");
+    EXPECT_EQ(keysOf(today["sweep"]), sweepKeys);
     EXPECT_EQ(keysOf(today["sweep"]["hostOverheadMs"]), keysOf(landed["sweep"]["hostOverheadMs"]));
     EXPECT_EQ(keysOf(today["caches"][0]), keysOf(landed["caches"][0]));
     EXPECT_EQ(keysOf(today["cores"][0]), keysOf(landed["cores"][0]));
