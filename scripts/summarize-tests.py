@@ -30,6 +30,7 @@ CASE_START = re.compile(r"^\[ RUN +\] (\S+)$")
 UNITTEST_CASE = re.compile(r"^(\w+) \(([\w.]+)\) \.\.\. (ok|FAIL|ERROR|skipped '(.*)')$")
 UNITTEST_RAN = re.compile(r"^Ran (\d+) tests? in ")
 UNITTEST_END = re.compile(r"^(OK|FAILED)(?: \((.*)\))?$")
+UNITTEST_FAILURE = re.compile(r"^(?:FAIL|ERROR): (\w+) \(([\w.]+)\)(.*)$")
 # What scripts/wine/run.sh and tests/smoke/module_smoke.py say when they start a program again.
 RETRY = re.compile(r"^(wine-run: emulator crash, try \d+ of \d+: .*|module_smoke: starting the module once more)$")
 
@@ -101,9 +102,12 @@ def googletest_cases(test, lines, tally):
 
 def unittest_cases(test, lines, tally):
     """Counts Python unittest's cases, by name where it ran verbose; False when the output has none."""
-    named, ran, end = Tally(), None, None
+    named, ran, end, failures = Tally(), None, None, []
     for line in lines:
         case = UNITTEST_CASE.match(line)
+        failure = UNITTEST_FAILURE.match(line)
+        if failure:
+            failures.append("%s %s%s" % (test, failure.group(2), failure.group(3)))
         if case:
             # Python 3.11 names the case in the brackets too.
             where = case.group(2) if case.group(2).endswith("." + case.group(1)) else case.group(2) + "." + case.group(1)
@@ -128,7 +132,8 @@ def unittest_cases(test, lines, tally):
     failed = int(counts.get("failures", 0)) + int(counts.get("errors", 0))
     skipped = int(counts.get("skipped", 0))
     tally.passed += ran - failed - skipped
-    tally.failed += ["%s (a case of %d)" % (test, ran)] * failed
+    # Its FAIL and ERROR lines name each failure (a subtest's with its parameters).
+    tally.failed += failures if len(failures) == failed else ["%s (a case of %d)" % (test, ran)] * failed
     tally.skipped += [(test, "unittest printed no reason (not verbose)")] * skipped
     return True
 

@@ -138,7 +138,7 @@ class RunTestsTest(unittest.TestCase):
             os.mkdir(os.path.join(self.tree, "build"))
             open(os.path.join(self.tree, "build", "no-wine"), "w").close()
         env = {key: value for key, value in os.environ.items()
-               if key not in ("TARNE_TEST_NAMESPACE", "TARNE_I386", "DISPLAY", "WINEPREFIX")}
+               if key not in ("TARNE_TEST_NAMESPACE", "TARNE_NO_NAMESPACE", "TARNE_I386", "DISPLAY", "WINEPREFIX")}
         env.update(PATH=os.path.join(self.tree, "bin") + os.pathsep + os.environ["PATH"], TRACE=trace,
                    STUB_MODE=mode, STUB_BOOT=str(boot), STUB_BUILD_FAILS=build_fails,
                    STUB_TESTS_FAIL=tests_fail, STUB_NO_DISPLAY=no_display, STUB_UNSHARE_REFUSED=unshare_refused,

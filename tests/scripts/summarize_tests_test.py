@@ -67,7 +67,8 @@ class SummarizeTestsTest(unittest.TestCase):
             ([("manual_pages", "", "Test Passed."), ("terminal", "expect: timed out", "Test Failed.")],
              "native: 1 passed, 1 failed, 0 skipped", ["FAILED: terminal (ctest: Failed)"], []),
             ([("wine_run_script", fixture("unittest-quiet-failed.txt"), "Test Failed.")],
-             "native: 3 passed, 1 failed, 1 skipped", ["FAILED: wine_run_script (a case of 5)"], []),
+             "native: 3 passed, 1 failed, 1 skipped",
+             ["FAILED: wine_run_script __main__.WineRunTest.test_endings (plan=['qemu', 'ok'])"], []),
             ([("check", fixture("unittest-verbose.txt"), "Test Passed.")], "native: 2 passed, 0 failed, 1 skipped",
              [], []),
             # Only the last start counts; the first is named.
