@@ -2,7 +2,9 @@
 # Makes i386 binaries runnable and prints how: "native" where the kernel runs
 # 32-bit x86 code, "emulated" where it cannot (IA-32 emulation off, as on some
 # virtual machines) and i386 ELF binaries are handed to qemu-i386 through
-# binfmt_misc. Idempotent; registering needs root.
+# binfmt_misc, "absent" (and why, on standard error) where neither can be had,
+# as in a container that may not register with binfmt_misc. Idempotent;
+# registering needs root.
 #
 # TARNE_I386=emulated takes the emulated path on any machine: run-tests.sh
 # then runs inside a user and mount namespace of its own, where this script
@@ -44,13 +46,20 @@ if [ "${TARNE_I386:-}" = emulated ]; then
 fi
 
 # Ask the kernel itself, with the emulator's entry out of the way (a test
-# run's own /proc may hide the machine's binfmt_misc mount).
+# run's own /proc may hide the machine's binfmt_misc mount). A container
+# without CAP_SYS_ADMIN may neither mount binfmt_misc nor change it.
 if [ ! -e "$binfmt/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$binfmt"
+  mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
 fi
 if [ -e "$entry" ] && grep -qx enabled "$entry"; then
+  if ! (echo 0 > "$entry") 2>/dev/null; then
+    # The kernel cannot be asked alone: the emulator's entry, which cannot
+    # be switched off, answers for it.
+    "$probe_dir/probe"
+    echo emulated
+    exit 0
+  fi
   restore_entry=yes
-  echo 0 > "$entry"
 fi
 if "$probe_dir/probe" 2>/dev/null; then
   echo native
@@ -59,8 +68,12 @@ fi
 
 if [ -e "$entry" ]; then
   echo 1 > "$entry"
-else
-  register
+elif [ ! -e "$binfmt/register" ] || ! register 2>/dev/null; then
+  why="binfmt_misc cannot be mounted here"
+  [ -e "$binfmt/register" ] && why="registering qemu-i386 with binfmt_misc was refused"
+  echo "enable-i386: i386 code runs neither natively nor through qemu-i386 here ($why)" >&2
+  echo absent
+  exit 0
 fi
 "$probe_dir/probe"
 echo emulated

@@ -25,7 +25,8 @@ test_packages=(
   wine wine32:i386 wine64          # runs the win32 build (wine64 brings the native wineserver)
   xvfb xauth                       # the hidden window needs a display under Wine
   qemu-user                        # processors this machine lacks (3DNow!, SSE-less)
-  python3                          # report checks and the bench
+  python3                          # report checks, the bench, the summary and the reaper of the test command
+  procps                           # ps: the process layer's terminal test
   python3-scipy                    # the statistics of compare checked against scipy
   python3-jsonschema               # tarne_host's JSON files checked against their schemas
   ccache                           # compiled objects shared by every clone

@@ -10,7 +10,7 @@
 # (docs/result-format.md, docs/measurements/) record what was run but give
 # no command to a person.
 # Found but not run here: the test command itself (scripts/run-tests.sh, also
-# with TARNE_I386=emulated), which runs this script's two groups,
+# with TARNE_I386=emulated and without CAP_SYS_ADMIN), which runs this script's two groups,
 # scripts/run-fuzz.sh and, through its test presets, the quick loop's
 # ctest --preset native; and scripts/plant-faults.sh, which takes an hour and
 # is not part of the test command (nor its filtered form, TARNE_PLANTS=...,
@@ -109,6 +109,7 @@ others_group() {
   in_doc docs/testing.md 'ctest --preset native'
   in_doc README.md 'scripts/run-tests.sh'
   in_doc docs/testing.md 'TARNE_I386=emulated scripts/run-tests.sh'
+  in_doc docs/testing.md 'capsh --drop=cap_sys_admin -- -c scripts/run-tests.sh'
   in_doc docs/testing.md 'scripts/plant-faults.sh [SCRATCH_DIR]'
   in_doc docs/testing.md 'scripts/plant-faults.sh --check'
   in_doc docs/testing.md "TARNE_PLANTS='compare|fleet' scripts/plant-faults.sh"

@@ -7,7 +7,12 @@
 # The Windows tier depends on the machine: where 32-bit code runs natively,
 # every win32 test; where it is emulated (or TARNE_I386=emulated asks for
 # that path on any machine), the smoke tier, whose three Windows program
-# starts fit the time a test run has there.
+# starts fit the time a test run has there; where i386 code cannot run at
+# all, or Wine cannot start, only the win32 checks that need no Wine.
+#
+# In a container that refuses namespaces (no CAP_SYS_ADMIN) it runs every
+# test the container allows, and its closing summary names what did not run
+# and why; its last line is "tests: N passed, N failed, N skipped".
 #
 # Each stage below is a function of scripts/test-stages/, whose first lines
 # say what it does; the Wine scripts' exit codes and files are in
@@ -28,13 +33,15 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 enter_namespaces "$@"
 mkdir -p build
+: > build/run-record
+say_how_processes_end
 make_i386_runnable
+choose_windows_tier
 # Compiled objects are kept in the user's cache and shared by every clone.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 set_wine_environment
 start_display
 boot_wine_in_background
-choose_windows_tier
 build_every_preset
 test_every_build scripts/run-documented-commands.sh
 check_windows_zip_under_wine

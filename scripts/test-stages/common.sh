@@ -1,7 +1,11 @@
 # shellcheck shell=bash
-# What the stages share: the step lines, and commands run side by side.
+# What the stages share: the step lines, the run's record for the closing summary, and commands run side by side.
 
 step() { echo "== $* (at $SECONDS s)"; }
+
+# A line of build/run-record, which scripts/summarize-tests.py reads:
+# "windows-tier: TIER: WHY", "not-run: WHAT: WHY" or "note: TEXT".
+record() { echo "$*" >> build/run-record; }
 
 # Runs a command in the background, its output kept in build/NAME.log and
 # shown once every one of them has ended; a command that fails is named.
@@ -12,7 +16,7 @@ side_by_side() { # name command...
   side_names+=("$name"); side_pids+=($!)
 }
 # Waits for every command started side by side, shows their output and
-# fails naming those that failed.
+# returns 1 naming those that failed.
 all_side_by_side_end() {
   local failed=() i name
   for i in "${!side_names[@]}"; do
@@ -25,6 +29,6 @@ all_side_by_side_end() {
   side_names=(); side_pids=()
   if [ ${#failed[@]} -gt 0 ]; then
     echo "run-tests: failed: ${failed[*]} (build/<name>.log)" >&2
-    exit 1
+    return 1
   fi
 }

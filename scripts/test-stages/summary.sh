@@ -1,10 +1,9 @@
 # shellcheck shell=bash
-# Repeats what did not run, so that a green run does not hide it, and says how the run ended.
+# The closing summary: what ran, what was skipped and why, what did not run and why.
 
-# A check that cannot run in this run's namespace says NOT RUN in its log,
-# and ctest names a test that skipped; both are repeated here.
+# scripts/summarize-tests.py reads the logs and build/run-record; its last
+# line is "tests: N passed, N failed, N skipped", and it fails when a case failed.
 report_what_did_not_run() {
-  grep -h "NOT RUN\|(Skipped)" build/ctest-*.log build/documented-*.log || true
   if [ -e build/no-wine ]; then
     echo
     echo "########################################################################"
@@ -12,8 +11,7 @@ report_what_did_not_run() {
     echo "# on this machine (build/wine-boot.log says why), so no Windows test"
     echo "# program ran; only the win32 checks that need no Wine did."
     echo "########################################################################"
-    step "all tests that this machine can run passed"
-  else
-    step "all tests passed"
   fi
+  step "closing summary"
+  python3 scripts/summarize-tests.py build
 }

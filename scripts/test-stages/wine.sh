@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2154
 # Wine for the win32 tests: its environment, a private display, the prefix made ready in the background.
 # The exit codes and files met here are those of scripts/wine/README.md.
-# Reads i386_mode, tier and tier_line, which earlier stages set.
+# Reads i386_mode, tier, tier_name and tier_why, which earlier stages set.
 
 # The Wine prefix for this i386 mode, and what every Wine program of the run
 # is started with.
@@ -39,6 +39,8 @@ boot_wine_in_background() {
   boot_pid=
   trap end_wine_and_display EXIT
   rm -f build/wine-boot.status
+  # Where i386 code cannot run, neither can Wine's programs.
+  if [ "$tier_name" = none ]; then return; fi
   (status=0; scripts/wine/boot.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
    echo "$status" > build/wine-boot.status) &
   boot_pid=$!
@@ -51,30 +53,38 @@ end_wine_and_display() {
 }
 
 # The Windows tests, once the Wine prefix is ready. Where Wine cannot start a
-# 32-bit program under emulation, build/no-wine says so to the last lines.
+# 32-bit program under emulation or in a container, build/no-wine says so to the last lines.
 windows_tests() {
+  if [ "$tier_name" = none ]; then
+    echo "== win32 $tier_name tier: $tier_why"
+    record "windows-tier: $tier_name: $tier_why"
+    ctest --preset win32 "${tier[@]}"
+    return
+  fi
   until [ -s build/wine-boot.status ]; do sleep 1; done
   local wine_status
   wine_status=$(cat build/wine-boot.status)
   case $wine_status in
     0)
       tail -n 1 build/wine-boot.log
-      echo "== win32 $tier_line"
+      echo "== win32 $tier_name tier: $tier_why"
+      record "windows-tier: $tier_name: $tier_why"
       ctest --preset win32 "${tier[@]}"
       ;;
     "$WINE_EXIT_NO_32BIT_PROGRAM")
       cat build/wine-boot.log
-      if [ "$i386_mode" = native ]; then
-        # Where 32-bit code runs natively Wine has always started: a failure
-        # here is this tree's own.
+      if [ "$i386_mode" = native ] && [ -z "${TARNE_NO_NAMESPACE:-}" ]; then
+        # Where 32-bit code runs natively and the run has its namespaces Wine
+        # has always started: a failure here is this tree's own.
         echo "run-tests: Wine could not start a 32-bit program, although this machine runs 32-bit code natively"
         return 1
       fi
       # Under emulation Wine has been seen to stop working on a machine for
       # reasons outside the project (Wine could not start a trivial 32-bit
-      # program twice, each in a new session): the run stays green and says
-      # so in its last lines.
+      # program twice, each in a new session), and a container may deny it
+      # what it needs: the run stays green and says so in its last lines.
       touch build/no-wine
+      record "windows-tier: none: Wine could not start a 32-bit program ($(tail -n 1 build/wine-boot.log)), so only the checks that need no Wine"
       ctest --preset win32 -L host
       ;;
     *)

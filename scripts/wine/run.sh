@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows test program under Wine, in the session the test command
-# opened, and tells an emulator crash from a test failure: a crash is run once
-# more, a failure never. The win32 build's tests run through it.
+# opened, and tells an emulator crash from a test failure: a crash before any
+# test result is run once more, a failure never. The win32 build's tests run
+# through it; the test command's closing summary names every retry.
 #
 #   run.sh PROGRAM [ARGUMENT...]
 #
@@ -20,21 +21,25 @@ session_linger=30
 # Wine processes that it starts and that outlive it (the desktop, or the
 # services of a session it had to boot) inherit its output, and would hold a
 # pipe of ours open for as long as they live. WINE_EXIT_SERVER_DIED: its
-# server died. A program that failed with qemu's message on its standard error
-# crashed the emulator; one that ended with 0 did not, whichever of the
-# processes sharing its output printed the message.
-attempt() { # log
-  local log=$1 output status
-  output=$(mktemp -p "$scratch")
-  run_watched wine "${program[@]}" >"$output" 2>"$log"
-  status=$?
-  cat "$output"
-  cat "$log" >&2
+# server died.
+attempt() { # output log
+  run_watched wine "${program[@]}" >"$1" 2>"$2"
+  local status=$?
+  cat "$1"
+  cat "$2" >&2
   return "$status"
 }
 
-crashed() { # status log
-  [ "$1" -eq "$WINE_EXIT_SERVER_DIED" ] || { [ "$1" -ne 0 ] && grep -q '^qemu: uncaught target signal' "$2"; }
+# The emulator's own crash, the one ending run again: the program gave no
+# test result at all (no GoogleTest case line), and its server died under it
+# or it failed with qemu's message on its standard error. Once a case has a
+# result, passed or failed, the ending is the program's own; one that ended
+# with 0 did not crash, whichever of the processes sharing its output printed
+# the message.
+crashed() { # status output log
+  [ "$1" -ne 0 ] || return 1
+  if grep -qE '^\[ +(OK|FAILED|SKIPPED|PASSED) +\]' "$2"; then return 1; fi
+  [ "$1" -eq "$WINE_EXIT_SERVER_DIED" ] || grep -q '^qemu: uncaught target signal' "$3"
 }
 
 program=("$@")
@@ -50,11 +55,12 @@ for try in $(seq "$tries"); do
       session_alive || start_session "$session_linger"
     ) 8>"$(server_pid_file).lock" || { echo "wine-run: no Wine session could be started" >&2; exit 1; }
   fi
-  # A file of its own for each try: what outlived the last one may still write to its file.
+  # Files of its own for each try: what outlived the last one may still write to its files.
+  output=$(mktemp -p "$scratch")
   log=$(mktemp -p "$scratch")
-  attempt "$log"
+  attempt "$output" "$log"
   status=$?
-  if ! crashed "$status" "$log"; then
+  if ! crashed "$status" "$output" "$log"; then
     exit "$status"
   fi
   what="the Wine server died"

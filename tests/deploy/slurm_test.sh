@@ -27,6 +27,15 @@ if grep -qx deny /proc/self/setgroups 2>/dev/null; then
   exit 0
 fi
 
+# True while a TCP socket listens on the port, as the kernel's tables say
+# (state 0A is LISTEN; the local address ends in the port in hexadecimal).
+listening_on() { # port
+  local tables=(/proc/net/tcp)
+  [ -e /proc/net/tcp6 ] && tables+=(/proc/net/tcp6)
+  awk -v port="$(printf ':%04X' "$1")" 'FNR > 1 && $4 == "0A" && substr($2, length($2) - 4) == port { found = 1 }
+    END { exit !found }' "${tables[@]}"
+}
+
 scratch=$(mktemp -d)
 pids=()
 ports=()
@@ -47,7 +56,7 @@ stop_cluster() {
   done
   if [ ${#left[@]} -gt 0 ]; then echo "slurm_test: daemons ${left[*]} needed SIGKILL" >&2; status=1; fi
   for port in "${ports[@]}"; do
-    if ss -Htanl "sport = :$port" | grep -q .; then echo "slurm_test: port $port still bound" >&2; status=1; fi
+    if listening_on "$port"; then echo "slurm_test: port $port still bound" >&2; status=1; fi
   done
   rm -rf "$scratch"
   exit "$status"
@@ -114,6 +123,13 @@ while [ "$SECONDS" -lt 60 ]; do
   sleep 0.2
 done
 if [ "$idle" -ne 2 ]; then
+  # slurmd needs a cgroup file system, which some containers do not mount:
+  # the machine's reason, said in slurmd's own words, not the project's failure.
+  no_cgroup=$(grep -h "No filesystem mounted on /sys/fs/cgroup" "$scratch"/log/slurmd.* 2>/dev/null | head -n 1 || true)
+  if [ -n "$no_cgroup" ]; then
+    echo "slurm_test: NOT RUN: slurmd could not start here: $no_cgroup"
+    exit 0
+  fi
   for log in "$scratch"/log/*; do echo "== $log" >&2; tail -n 5 "$log" >&2; done
   fail "the two nodes did not come up"
 fi

@@ -2,7 +2,7 @@
 """scripts/wine/run.sh, the way the win32 tests are run under Wine, with
 stand-ins for wine and wineserver: a program that fails is not run again, one
 that crashes the emulator (qemu's uncaught signal, or the Wine server dying
-under it) is run once more, in a new session when the server is gone, and a
+under it) before any case has a result is run once more (never after one), in a new session when the server is gone, and a
 second crash fails. A process that the program leaves running with its
 output does not keep wine-run waiting."""
 
@@ -39,7 +39,8 @@ STAND_IN_SERVER = textwrap.dedent("""\
     """)
 
 # The stand-in wine takes the next step of the plan: ok, fail, qemu (the
-# emulator's crash), qemu-elsewhere (qemu's message from another process that
+# emulator's crash), qemu-after-a-result and qemu-after-a-failure (the crash
+# after a case's result), kill-server-after-a-result, qemu-elsewhere (qemu's message from another process that
 # shares the output, and the program ends well), leave-child (a process that
 # inherits the output outlives the program, as Wine's services do) or
 # kill-server (the server dies and the client waits on its pipe for ever).
@@ -61,6 +62,18 @@ STAND_IN_WINE = textwrap.dedent("""\
     if step == "qemu":
         sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
         sys.exit(139)
+    if step == "qemu-after-a-result":
+        print("[       OK ] Suite.Passes (0 ms)")
+        sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
+        sys.exit(139)
+    if step == "qemu-after-a-failure":
+        print("[  FAILED  ] Suite.Fails (3 ms)")
+        sys.stderr.write("qemu: uncaught target signal 6 (Aborted) - core dumped\\n")
+        sys.exit(134)
+    if step == "kill-server-after-a-result":
+        print("[  SKIPPED ] Suite.Skips (0 ms)", flush=True)
+        os.kill(int(open(prefix + ".stand-in-server").read()), signal.SIGKILL)
+        time.sleep(3600)
     if step == "qemu-elsewhere":
         sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
         print("program output")
@@ -114,6 +127,10 @@ class WineRunTest(unittest.TestCase):
             (["kill-server", "ok"], 0, 2, ["try 1 of 2: the Wine server died", "no Wine server: starting"]),
             (["kill-server", "kill-server"], 125, 2, ["crashed the emulator twice"]),
             (["qemu-elsewhere"], 0, 1, ["qemu: uncaught target signal"]),
+            # A case had its result: the ending is the program's own, never run again.
+            (["qemu-after-a-result", "ok"], 139, 1, ["qemu: uncaught target signal"]),
+            (["qemu-after-a-failure", "ok"], 134, 1, ["qemu: uncaught target signal"]),
+            (["kill-server-after-a-result", "ok"], 250, 1, []),
         ]
         for steps, exit_code, starts, words in cases:
             with self.subTest(plan=steps):
@@ -126,6 +143,8 @@ class WineRunTest(unittest.TestCase):
                     self.assertIn(word, result.stderr)
                 if exit_code != 125:
                     self.assertNotIn("crashed the emulator twice", result.stderr)
+                if starts == 1:
+                    self.assertNotIn("emulator crash, try", result.stderr)
 
     def test_output_left_open_by_a_child(self):
         # The program's output reaches the caller, and wine-run ends with the program, not with the process
