@@ -114,6 +114,16 @@ void printWarnings(const std::vector<NoiseWarning>& warnings)
     }
 }
 
+// A results file there whose sweep was stopped or killed before its end.
+bool holdsUnfinishedSweep(const std::string& path)
+{
+    std::error_code problem;
+    ResultsFile file;
+    std::string unreadable;
+    return !path.empty() && fs::exists(path, problem) && loadResultsFile(path, file, unreadable)
+           && !unfinishedSweep(file).empty();
+}
+
 // The module exists, every output can be written, the machine is quiet
 // where --require-quiet asks it to be, the copies have their cores and the
 // plan holds: the checks that end a run with 2 before its sweep starts. The
@@ -128,6 +138,12 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
         return false;
     }
     if (!checkOutputs(settings, error) || !planCopies(settings, machineTopology(), error)) {
+        return false;
+    }
+    if (settings.resumePath.empty() && holdsUnfinishedSweep(settings.jsonPath)) {
+        // Hours of runs are worth a word more than a new sweep's start.
+        error = settings.jsonPath + " holds a sweep that has not finished: add --resume " + settings.jsonPath
+                + " to continue it, or remove the file to start again";
         return false;
     }
     fingerprint = machineFingerprint();

@@ -284,6 +284,30 @@ TEST(Resume, RefusesWhatItCannotContinue)
               "tarne_host: cannot resume: cannot open absent.json\n");
 }
 
+// The same sweep started again without --resume would replace hours of
+// runs with none: it is refused, and the file kept; a finished sweep's file
+// is replaced as any output is.
+TEST(Resume, ANewSweepDoesNotReplaceAnUnfinishedOne)
+{
+    ScratchDir dir;
+    writeQuickModule(dir);
+    ASSERT_EQ(runTool({wordsAnd(sweepWords, {"--json", "r.json"})}, dir).exitCode, 0);
+    ASSERT_EQ(runTool({wordsAnd(sweepWords, {"--json", "r.json"})}, dir).exitCode, 0);
+    for (const char* key : {"complete", "interrupted"}) {
+        SCOPED_TRACE(key);
+        json unfinished = readJson(dir.file("r.json"));
+        unfinished["sweep"]["complete"] = std::string(key) != "complete";
+        unfinished["sweep"]["interrupted"] = std::string(key) == "interrupted";
+        writeFile(dir.file("r.json"), unfinished.dump(2));
+        const std::string before = readFile(dir.file("r.json"));
+        const ToolResult result = runTool({wordsAnd(sweepWords, {"--json", "r.json"})}, dir);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "tarne_host: r.json holds a sweep that has not finished: add --resume r.json to "
+                              "continue it, or remove the file to start again\n");
+        EXPECT_EQ(readFile(dir.file("r.json")), before);
+    }
+}
+
 // compare, plot and fleet do not take a file kept while the sweep ran for
 // the sweep's end: they name it.
 TEST(Resume, AnUnfinishedFileIsNamedByItsReaders)
