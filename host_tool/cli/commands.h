@@ -1,5 +1,5 @@
 #pragma once
-// The three subcommands; each returns the program's exit code.
+// The subcommands; each returns the program's exit code.
 #include "host_tool/cli/options.h"
 
 #include <string>
@@ -24,5 +24,10 @@ int plotCommand(const PlotOptions& options);
 // failed, or its file is missing or unreadable; 2 when no file is named or an
 // output cannot be written or drawn.
 int fleetCommand(const FleetOptions& options);
+
+// 0 when the page is written; 2 when a result file cannot be read (for a
+// fleet: none can), the options do not fit together, or the page cannot be
+// written.
+int reportCommand(const ReportOptions& options);
 
 } // namespace host_tool

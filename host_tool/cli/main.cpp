@@ -1,7 +1,7 @@
 // tarne_host: a person's front end to the tarne_mark module. It runs sweeps
 // of cases with repetitions, shows progress, keeps results as JSON and CSV,
 // compares two result files, draws the curves and holds many machines'
-// results against each other.
+// results against each other, and writes them as one HTML page.
 #include "host_tool/cli/commands.h"
 #include "host_tool/cli/options.h"
 #include "host_tool/sweep/stop_request.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     CLI::App app{"tarne_host: runs the tarne_mark benchmark module over sweeps of cases (run), compares two result "
                  "files (compare), draws result files (plot) and holds many machines' results against each other "
-                 "(fleet)"};
+                 "(fleet), and writes them as one HTML page (report)"};
     host_tool::keepRunningWhenOutputCloses();
     host_tool::Options options;
     host_tool::declareOptions(app, options);
@@ -28,6 +28,9 @@ int main(int argc, char** argv)
     }
     if (options.fleetCommand->parsed()) {
         return host_tool::fleetCommand(options.fleet);
+    }
+    if (options.reportCommand->parsed()) {
+        return host_tool::reportCommand(options.report);
     }
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,15 +33,26 @@ struct FleetOptions {
     std::string plotPath;
 };
 
+struct ReportOptions {
+    std::vector<std::string> inputPaths; // result files, or folders of them for a fleet
+    std::string outputPath;
+    std::string baselinePath;            // compared with the one input
+    bool fleet = false;                  // the fleet view whatever the count of files
+    std::optional<double> thresholdPercent; // compare's or fleet's default where not given
+    double alpha = 0.05;
+};
+
 struct Options {
     RunSettings run;
     CompareOptions compare;
     PlotOptions plot;
     FleetOptions fleet;
+    ReportOptions report;
     CLI::App* runCommand = nullptr;
     CLI::App* compareCommand = nullptr;
     CLI::App* plotCommand = nullptr;
     CLI::App* fleetCommand = nullptr;
+    CLI::App* reportCommand = nullptr;
 };
 
 // Declares the subcommands and their options on app, bound to options.

@@ -219,6 +219,12 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         results.cases.clear();
         results.caches.clear();
         results.host = document.value("host", "");
+        results.date = document.value("date", "");
+        results.commandLine = document.value("commandLine", "");
+        results.warnings.clear();
+        for (const json& warning : document.value("warnings", json::array())) {
+            results.warnings.push_back({warning.value("condition", ""), warning.value("detail", "")});
+        }
         results.interrupted = document.contains("sweep") && document.at("sweep").value("interrupted", false);
         results.pinnedCore = document.contains("pinnedCore") && document.at("pinnedCore").is_number_integer()
                                  ? document.at("pinnedCore").get<int>()
@@ -251,9 +257,19 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
             summary.min = numberOr(aggregate.at("min"), summary.median);
             summary.max = numberOr(aggregate.at("max"), summary.median);
             summary.failed = entry.at("failed").get<bool>();
+            summary.cv = numberOr(aggregate.value("cv", json()), std::nullopt);
+            summary.outliers = aggregate.value("outliers", 0);
+            summary.errCount = aggregate.value("errCount", 0);
+            summary.efficiency = numberOr(entry.value("efficiency", json()), std::nullopt);
             for (const json& run : entry.value("runs", json::array())) {
+                ++summary.runs;
                 if (run.at("final").is_number()) {
                     summary.figures.push_back(run.at("final").get<double>());
+                }
+                const std::string outcome = run.value("outcome", "ok");
+                if (outcome != "ok") {
+                    summary.failures.push_back("run " + std::to_string(run.value("repetition", summary.runs)) + ": "
+                                               + outcome + (run.value("detail", "").empty() ? "" : ": " + run.value("detail", "")));
                 }
             }
             results.cases.push_back(summary);
