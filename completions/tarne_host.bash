@@ -23,7 +23,7 @@ _tarne_host()
     local command= i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            run | compare | plot | fleet | reference | check)
+            run | compare | plot | fleet | reference | check | report)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -32,7 +32,7 @@ _tarne_host()
 
     case $command in
         "")
-            COMPREPLY=($(compgen -W "run compare plot fleet reference check --version --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "run compare plot fleet reference check report --version --help" -- "$cur"))
             return
             ;;
         run)
@@ -139,6 +139,22 @@ _tarne_host()
             esac
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--reference --kind --json --help" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
+            fi
+            ;;
+        report)
+            case $prev in
+                --threshold | --alpha) return ;;
+                -o | --output | --baseline)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                    return
+                    ;;
+            esac
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--output --baseline --fleet --threshold --alpha --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))

@@ -3,7 +3,7 @@
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
 # (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, JSON schema,
-# compare and fleet tests and the machine-code check of the native build; for
+# report (in headless Chromium), compare and fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
@@ -86,8 +86,8 @@ failing_tests() { # preset
     for program in unit_tests kernel_tests kernel_seam_tests platform_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
-    failures_of "manual pages, completion and JSON schemas" ctest --test-dir "$dir" \
-      -R '^(manual_pages|bash_completion|host_tool_json_schemas)$'
+    failures_of "manual pages, completion, JSON schemas and the report in a browser" ctest --test-dir "$dir" \
+      -R '^(manual_pages|bash_completion|host_tool_json_schemas|host_tool_report)$'
     # tarne_host's commands that read files only: quick through the real
     # program; a plant may name more of its tests (sweeps of a few seconds).
     failures_of host_tool_tests "$dir/host_tool_tests" --gtest_brief=1 \
@@ -409,6 +409,19 @@ plant "a new sweep replaces an unfinished one's file" native host_tool/cli/run_c
   'if (settings.resumePath.empty() && holdsUnfinishedSweep(settings.jsonPath)) {' 'if (false) {' 'Resume.*'
 plant "a stopped sweep's file taken for a finished one" native host_tool/model/result_file.cpp \
   'if (file.interrupted) {' 'if (false) {'
+# The report page: what it shows must be what the files and compare say, and
+# text from a file must stay text.
+plant "a host name written into the report unescaped" native host_tool/export/report_machine.cpp \
+  'std::string line = "host <b>" + htmlEscaped(file.host.empty() ? "not named" : file.host) + "</b>";' \
+  'std::string line = "host <b>" + (file.host.empty() ? "not named" : file.host) + "</b>";'
+plant "the comparison's verdict class the wrong way round" native host_tool/analysis/compare_report.cpp \
+  'case Verdict::Slower: return "verdict-slower";' 'case Verdict::Slower: return "verdict-faster";'
+plant "a failed machine drawn as a healthy one on the fleet's strips" native host_tool/analysis/fleet_report.cpp \
+  '} else if (machine.state == MachineState::Failed) {' '} else if (false) {'
+plant "the report's policy lets the page fetch from anywhere" native host_tool/export/report_page.cpp \
+  $'"default-src \'none\'; style-src \'unsafe-inline\'; img-src data:"' '"default-src *"'
+plant "the report's table gives the medians a decimal the files do not have" native host_tool/export/report_sweep.cpp \
+  '"</td><td class=\"n\">" + figureText(summary.median)' '"</td><td class=\"n\">" + fixedOrDash(summary.median, 1)'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

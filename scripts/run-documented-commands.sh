@@ -189,6 +189,24 @@ others_group() {
   build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"
   test -s "$scratch/two.png"
 
+  # The report's three pages, from the files the entries above wrote: a
+  # sweep, a comparison and the fleet's folder; each page states its policy
+  # and holds its cases.
+  in_doc README.md 'tarne_host report RESULTS.json... -o report.html'
+  for command in 'build/native/tarne_host report ram.json -o ram.html' \
+                 'build/native/tarne_host report baseline.json new.json -o comparison.html' \
+                 'build/native/tarne_host report results/ -o fleet.html'; do
+    in_doc docs/usage.md "$command"
+  done
+  entry "tarne_host report (README.md, docs/usage.md)"
+  build/native/tarne_host report "$scratch/ram.json" -o "$scratch/ram.html"
+  build/native/tarne_host report "$scratch/baseline.json" "$scratch/new.json" -o "$scratch/comparison.html"
+  build/native/tarne_host report "$scratch/results" -o "$scratch/fleet.html"
+  for page in ram comparison fleet; do
+    grep -q 'http-equiv="Content-Security-Policy"' "$scratch/$page.html"
+    grep -q '<tr class="case' "$scratch/$page.html"
+  done
+
   # The sweep on many machines through Slurm: the batch script on a cluster of
   # two nodes that its test starts and ends; one size of one second each.
   in_doc docs/fleet.md 'sbatch --wait -N 4 deploy/slurm/sweep.sbatch results/'

@@ -120,10 +120,7 @@ std::string caseRow(const CaseComparison& compared)
     if (compared.ratio) {
         std::snprintf(ratio, sizeof ratio, "%.3f", *compared.ratio);
     }
-    char pValue[32] = "-";
-    if (compared.test) {
-        std::snprintf(pValue, sizeof pValue, compared.test->pValue < 0.001 ? "<0.001" : "%.3f", compared.test->pValue);
-    }
+    const std::string pValue = compared.test ? pValueText(compared.test->pValue) : "-";
     char interval[48] = "-";
     if (compared.ratioLow && compared.ratioHigh) {
         std::snprintf(interval, sizeof interval, "%.3f-%.3f", *compared.ratioLow, *compared.ratioHigh);

@@ -37,4 +37,9 @@ std::string figureText(const std::optional<double>& value)
     return fixed(*value, whole ? 0 : 1);
 }
 
+std::string pValueText(double p)
+{
+    return p < 0.001 ? "<0.001" : fixed(p, 3);
+}
+
 } // namespace host_tool

@@ -23,4 +23,7 @@ std::string exactOrEmpty(const std::optional<double>& value);
 // none.
 std::string figureText(const std::optional<double>& value);
 
+// A p-value as the tables show it: three decimals, "<0.001" below that.
+std::string pValueText(double p);
+
 } // namespace host_tool

@@ -35,4 +35,9 @@ int referenceCommand(const ReferenceOptions& options);
 // file is named or an output cannot be written.
 int checkCommand(const CheckOptions& options);
 
+// 0 when the page is written; 2 when a result file cannot be read (for a
+// fleet: none can), the options do not fit together, or the page cannot be
+// written.
+int reportCommand(const ReportOptions& options);
+
 } // namespace host_tool

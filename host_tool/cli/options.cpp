@@ -147,6 +147,25 @@ void declareCheck(CLI::App& check, CheckOptions& options)
     check.add_option("--json", options.jsonPath, "Write the check's findings as JSON to this file");
 }
 
+void declareReport(CLI::App& report, ReportOptions& options)
+{
+    report.add_option("results", options.inputPaths,
+                      "Result files (JSON): one for its sweep, two for their comparison, three or more (or "
+                      "folders of them) for the fleet")
+        ->required();
+    report.add_option("-o,--output", options.outputPath, "The HTML file to write")->required();
+    report.add_option("--baseline", options.baselinePath,
+                      "Compare the one result file given with this earlier one (JSON)");
+    report.add_flag("--fleet", options.fleet, "Show the files as a fleet, however many they are");
+    report.add_option("--threshold", options.thresholdPercent,
+                      "Per cent below which a case counts as slower (comparison, default 5) or a machine as slow "
+                      "(fleet, default 10)")
+        ->check(CLI::Range(0.0, 100.0));
+    report.add_option("--alpha", options.alpha, "Significance level of the comparison's test")
+        ->check(CLI::Range(1e-9, 0.5))
+        ->capture_default_str();
+}
+
 } // namespace
 
 void declareOptions(CLI::App& app, Options& options)
@@ -169,6 +188,9 @@ void declareOptions(CLI::App& app, Options& options)
     declareFleet(*options.fleetCommand, options.fleet);
     declareReference(*options.referenceCommand, options.reference);
     declareCheck(*options.checkCommand, options.check);
+    options.reportCommand = app.add_subcommand(
+        "report", "Write one HTML page of result files: a sweep, a comparison of two or a fleet, with charts");
+    declareReport(*options.reportCommand, options.report);
 }
 
 } // namespace host_tool

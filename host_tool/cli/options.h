@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct CheckOptions {
     std::string jsonPath;
 };
 
+struct ReportOptions {
+    std::vector<std::string> inputPaths; // result files, or folders of them for a fleet
+    std::string outputPath;
+    std::string baselinePath;            // compared with the one input
+    bool fleet = false;                  // the fleet view whatever the count of files
+    std::optional<double> thresholdPercent; // compare's or fleet's default where not given
+    double alpha = 0.05;
+};
+
 struct Options {
     RunSettings run;
     CompareOptions compare;
@@ -54,12 +64,14 @@ struct Options {
     FleetOptions fleet;
     ReferenceOptions reference;
     CheckOptions check;
+    ReportOptions report;
     CLI::App* runCommand = nullptr;
     CLI::App* compareCommand = nullptr;
     CLI::App* plotCommand = nullptr;
     CLI::App* fleetCommand = nullptr;
     CLI::App* referenceCommand = nullptr;
     CLI::App* checkCommand = nullptr;
+    CLI::App* reportCommand = nullptr;
 };
 
 // Declares the subcommands and their options on app, bound to options.

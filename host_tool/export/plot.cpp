@@ -59,10 +59,7 @@ std::vector<std::string> fileNames(const std::vector<ResultsFile>& files)
     return names;
 }
 
-struct CacheMark {
-    std::string label; // "L1d 32K"
-    long long kb;
-};
+} // namespace
 
 std::vector<CacheMark> cacheMarks(const std::vector<ResultsFile>& files)
 {
@@ -100,6 +97,13 @@ const char* axisLabel(Test test)
     return test == Test::Ram ? "AV, MB/s (10^6 bytes per second)" : "MF, MFLOP/s";
 }
 
+std::string copiesSuffix(int copies)
+{
+    return copies > 1 ? " x" + std::to_string(copies) : std::string();
+}
+
+namespace {
+
 // The counts of copies the files' cases of a test ran with, ascending.
 std::vector<int> copyCountsOf(Test test, const std::vector<ResultsFile>& files)
 {
@@ -114,11 +118,6 @@ std::vector<int> copyCountsOf(Test test, const std::vector<ResultsFile>& files)
     }
     std::sort(counts.begin(), counts.end());
     return counts;
-}
-
-std::string copiesSuffix(int copies)
-{
-    return copies > 1 ? " x" + std::to_string(copies) : std::string();
 }
 
 // Bars per instruction set, one per file. Adds nothing when no file has a

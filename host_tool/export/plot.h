@@ -40,6 +40,21 @@ struct ScalingCurve {
 // case order; names name the files.
 std::vector<ScalingCurve> scalingCurves(const std::vector<ResultsFile>& files, const std::vector<std::string>& names);
 
+// The caches of the files worth a line on a size axis (no instruction
+// cache), each size once.
+struct CacheMark {
+    std::string label; // "L1d 32K"
+    long long kb;
+};
+std::vector<CacheMark> cacheMarks(const std::vector<ResultsFile>& files);
+
+// What a test's panel shows, and its figure's axis with its unit.
+const char* panelTitle(Test test);
+const char* axisLabel(Test test);
+
+// " x2" after a case of two copies, nothing after one of one.
+std::string copiesSuffix(int copies);
+
 // gnuplot's full path, or empty with a message saying how to install it.
 std::string findGnuplot(std::string& message);
 

@@ -149,6 +149,8 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
 // seen.
 constexpr long long maxRepetitions = 1000;
 constexpr double maxFigure = 1e12;
+// ERR lines over every run of a case: one a step, a step a second.
+constexpr long long maxErrLines = 1000000000;
 constexpr std::size_t maxEntries = std::size_t(1) << 20;
 
 std::optional<double> figure(const JsonField& object, const char* key)
@@ -167,11 +169,23 @@ CaseSummary caseFromJson(const JsonField& entry)
     summary.min = min ? min : summary.median;
     summary.max = max ? max : summary.median;
     summary.failed = entry.field("failed").flag();
+    summary.cv = aggregate.number("cv", 0, maxFigure, Presence::optional);
+    summary.outliers = static_cast<int>(aggregate.whole("outliers", 0, maxRepetitions, Presence::optional).value_or(0));
+    summary.errCount = static_cast<int>(aggregate.whole("errCount", 0, maxErrLines, Presence::optional).value_or(0));
+    summary.efficiency = entry.number("efficiency", 0, maxFigure, Presence::optional);
     if (const std::optional<JsonField> runs = entry.field("runs", Presence::optional)) {
         for (const JsonField& run : runs->elements(maxEntries)) {
-            run.whole("repetition", 1, maxRepetitions, Presence::optional);
+            ++summary.runs;
+            const long long repetition =
+                run.whole("repetition", 1, maxRepetitions, Presence::optional).value_or(summary.runs);
             if (const std::optional<double> final = figure(run, "final")) {
                 summary.figures.push_back(*final);
+            }
+            const std::string outcome = run.text("outcome", Presence::optional).value_or("ok");
+            if (outcome != "ok") {
+                const std::string detail = run.text("detail", Presence::optional).value_or("");
+                summary.failures.push_back("run " + std::to_string(repetition) + ": " + outcome
+                                           + (detail.empty() ? "" : ": " + detail));
             }
         }
     }
@@ -256,6 +270,15 @@ bool resultsFromJson(const json& document, ResultsFile& results, std::string& er
         results.cases.clear();
         results.caches.clear();
         results.host = top.text("host", Presence::optional).value_or("");
+        results.date = top.text("date", Presence::optional).value_or("");
+        results.commandLine = top.text("commandLine", Presence::optional).value_or("");
+        results.warnings.clear();
+        if (const std::optional<JsonField> warnings = top.field("warnings", Presence::optional)) {
+            for (const JsonField& warning : warnings->elements(maxEntries)) {
+                results.warnings.push_back({warning.text("condition", Presence::optional).value_or(""),
+                                            warning.text("detail", Presence::optional).value_or("")});
+            }
+        }
         const std::optional<JsonField> sweep = top.field("sweep", Presence::optional);
         results.interrupted = sweep && sweep->flag("interrupted", Presence::optional).value_or(false);
         // Files from before the sweep was kept as it went were written at its end only.

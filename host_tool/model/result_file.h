@@ -2,6 +2,7 @@
 // A result file as compare, plot and fleet read it back: per case its
 // identity, aggregates and final figures, and the machine it ran on.
 #include "host_tool/machine/fingerprint.h"
+#include "host_tool/machine/noise_guard.h"
 #include "host_tool/machine/system_facts.h"
 #include "host_tool/model/cases.h"
 
@@ -18,6 +19,13 @@ struct CaseSummary {
     std::optional<double> max;
     bool failed = false;
     std::vector<double> figures; // the runs' final figures, in run order
+    // What the report shows beside the figures; empty where the file does not say.
+    int runs = 0;                     // runs recorded
+    std::optional<double> cv;         // sample standard deviation over mean
+    int outliers = 0;                 // runs outside Tukey's fences
+    int errCount = 0;                 // ERR=1 lines over every run
+    std::optional<double> efficiency; // aggregate(k) / (k x aggregate(1))
+    std::vector<std::string> failures; // per run that did not end ok: "run 2: refused: ..."
 };
 
 struct ResultsFile {
@@ -30,6 +38,9 @@ struct ResultsFile {
     int pinnedCore = -1;      // the core every run was pinned to; -1: none
     std::string build;        // tarne_host's version and commit; "" when the file does not say
     std::optional<Fingerprint> fingerprint; // none in files written before fingerprints
+    std::string date;                        // the sweep's start, UTC, as the file gives it
+    std::string commandLine;                 // tarne_host's, as the file gives it
+    std::vector<NoiseWarning> warnings;      // what made the figures unreliable
 };
 
 // Why a file's sweep did not reach its end, as compare, plot and fleet name
