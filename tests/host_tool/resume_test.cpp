@@ -33,14 +33,16 @@ std::vector<std::string> wordsAnd(std::vector<std::string> words, const std::vec
     return words;
 }
 
-// A module that writes its report at once, the same figures every run, and
-// notes each run it starts in started.txt; where the file hold exists, the
-// 8K run waits until it is killed.
+// A module that writes its report after 50 ms, the same figures every run,
+// and notes each run it starts in started.txt; where the file hold exists,
+// the 8K run waits until it is killed. The 50 ms hold a sweep to at most two
+// runs between kills 0 to 120 ms apart, however fast the machine.
 void writeQuickModule(const ScratchDir& dir)
 {
-    writeStandIn(dir, "HOSTRUN",
+    writeStandIn(dir, marker,
                  "    echo \"$*\" >> '" + dir.file("started.txt") + "'\n"
                  "    case \" $* \" in *\" K 8 \"*) [ -f '" + dir.file("hold") + "' ] && sleep 300 ;; esac\n"
+                 "    sleep 0.05\n"
                      + writeReportCommand(fakeReport("MB=0.01\nRW=2000\nMB=0.01\nRO=3000\nAV=1000\n")));
 }
 
@@ -134,11 +136,15 @@ TEST(Resume, KilledAtRandomMomentsAndResumedEndsAsAnUninterruptedSweep)
     int kills = 0;
     int finished = 0;
     int exitCode = -1;
+    // Where the tool's start alone takes longer (a sanitizer build, a busy
+    // machine), each kill that found no new run waits 20 ms longer.
+    int stalled = 0;
     for (int attempt = 0; attempt < 200 && exitCode != 0; ++attempt) {
         module_host::ChildProcess tool;
         std::string error;
         ASSERT_TRUE(tool.start(toolLaunch({words}, dir, dir.file("out.txt"), dir.file("err.txt")), error)) << error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random) + 20 * stalled));
+        const int before = finished;
         if (tool.wait(0, exitCode)) {
             break; // it ended before the kill
         }
@@ -149,6 +155,7 @@ TEST(Resume, KilledAtRandomMomentsAndResumedEndsAsAnUninterruptedSweep)
             ++kills;
             words = wordsAnd(sweepWords, {"--resume", "r.json"});
         }
+        stalled = finished > before ? 0 : stalled + 1;
         std::filesystem::remove(dir.file("started.txt"));
     }
     ASSERT_EQ(exitCode, 0) << readFile(dir.file("err.txt"));
@@ -171,8 +178,9 @@ TEST(Resume, KilledDuringARunKeepsTheRunsBeforeIt)
                            error))
         << error;
     // The 8K run has started and waits.
+    int exitCode = 0;
     while (lineCount(dir.file("started.txt")) < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(tool.wait(0.02, exitCode)) << "it ended before the 8K run: " << readFile(dir.file("err.txt"));
     }
     ASSERT_NO_FATAL_FAILURE(killHard(tool));
     int finished = 0;
