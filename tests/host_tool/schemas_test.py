@@ -15,6 +15,7 @@ Needs Debian's python3-jsonschema (scripts/install-deps.sh).
 usage: schemas_test.py TARNE_HOST TARNE_MARK
 """
 import copy
+import csv
 import json
 import os
 import subprocess
@@ -145,7 +146,7 @@ class Outputs(unittest.TestCase):
         """The result files of the sweeps."""
         # The real module: RAM (its MB, RW and RO lines), one copy and two.
         cls.tool(["run", "-t", "ram", "-s", "sse2", "-k", "4K", "-T", "1", "-r", "1", "--copies", "1,2",
-                  "--json", "real.json"], 0)
+                  "--json", "real.json", "--csv", "real.csv"], 0)
         # Refused and ERR runs (exit code 1), further rounds until a CV of 1 %,
         # a warm-up round and a pinned core.
         cls.tool(["run", "--module", cls.stand_in("failing", 1000, 50), "-t", "cpu,cache,ram", "-s", "sse,sse2",
@@ -180,6 +181,25 @@ class Outputs(unittest.TestCase):
         self.assertRefused(self.results, document, ["sweep", "complete"], "yes")
         self.assertRefused(self.results, document, ["sweep", "plan", 1, "copies"], 0)
         self.assertRefused(self.results, document, ["sweep", "plan", 0, "runs"], [])
+
+    def test_csv_keeps_copies_apart_under_the_documented_header(self):
+        # As a reader of the CSV meets it: Python's csv module, rows grouped
+        # by the case's identity as pandas' groupby would group them.
+        with open(os.path.join(SOURCE, "docs", "result-format.md"), encoding="utf-8") as doc:
+            text = doc.read()
+        documented = text.split("`run --csv` writes one line per run, under this header:", 1)[1].split()[0]
+        with open(self.file("real.csv"), newline="", encoding="utf-8") as table:
+            reader = csv.DictReader(table)
+            self.assertEqual(",".join(reader.fieldnames), documented)
+            rows = list(reader)
+        groups = {}
+        for row in rows:
+            groups.setdefault((row["test"], row["set"], row["size_kb"], row["copies"]), []).append(row)
+        self.assertEqual(sorted(groups), [("RAM", "SSE2", "4", "1"), ("RAM", "SSE2", "4", "2")])
+        document = load(self.file("real.json"))
+        for case in document["cases"]:
+            group = groups[(case["test"], case["set"], str(case["sizeKb"]), str(case["copies"]))]
+            self.assertEqual([float(row["final"]) for row in group], [run["final"] for run in case["runs"]])
 
     def test_results_with_failures_and_until_cv(self):
         document = self.assertValid(self.results, self.file("failing.json"))
