@@ -405,6 +405,8 @@ plant "fleet never flags a slow machine" native host_tool/analysis/fleet.cpp \
   $'                if (*fleetCase.ratio[m] < lowest) {'
 plant "fleet takes a missing machine for a healthy one" native host_tool/analysis/fleet.cpp \
   $'            machine.state = MachineState::Missing;\n' $'            machine.state = MachineState::Ok;\n'
+plant "a kept report's failed copy passed over" native host_tool/sweep/case_run.cpp \
+  'return problem ? copy.keptReportPath + ": " + problem.message() : "";' 'return "";' 'Outputs.*'
 plant "the CSV writes every run as one copy" native host_tool/export/case_identity.cpp \
   '"," + std::to_string(spec.copies);' '"," + std::to_string(1);'
 plant "a new sweep replaces an unfinished one's file" native host_tool/cli/run_command.cpp \

@@ -181,6 +181,23 @@ void printSkipped(const std::vector<SkippedCase>& skipped)
     }
 }
 
+// False, after naming each on standard error, when --keep-reports could
+// not keep some of the reports: an output asked for is lost.
+bool printReportsNotKept(const SweepResult& sweep)
+{
+    bool kept = true;
+    for (const CaseResult& result : sweep.cases) {
+        for (const RunRecord& run : result.runs) {
+            for (const std::string& notKept : run.reportsNotKept) {
+                std::fprintf(stderr, "tarne_host: the report of %s #%d was not kept: %s\n",
+                             caseName(result.spec).c_str(), run.repetition, notKept.c_str());
+                kept = false;
+            }
+        }
+    }
+    return kept;
+}
+
 // A first round slower than the rest, case after case, says more about the
 // machine than about the cases; warm-up rounds keep it out of the results.
 void warnOfLowFirstRound(const SweepResult& sweep, int warmupRounds)
@@ -328,6 +345,7 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     warnOfLowFirstRound(sweep, settings.warmup);
     // After the table, which a terminal shows right below the progress line.
     printWarnings(busyProcesses);
+    const bool reportsKept = printReportsNotKept(sweep);
 
     if (sweep.interrupted) {
         return stopExitCode();
@@ -335,7 +353,7 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     if (sweepFailed(sweep)) {
         return 1;
     }
-    return written && plotExitCode == 0 ? 0 : 2;
+    return written && reportsKept && plotExitCode == 0 ? 0 : 2;
 }
 
 } // namespace host_tool

@@ -64,6 +64,8 @@ struct RunRecord {
     // The share of the longest copy's time during which every copy ran (1
     // for one copy).
     double overlap = 1.0;
+    // Where --keep-reports could not keep a copy's report, and why.
+    std::vector<std::string> reportsNotKept;
 };
 
 // One module process of a run.

@@ -72,12 +72,16 @@ module_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setu
     return launch;
 }
 
-void keepReport(const std::string& reportPath, const CopySetup& copy)
+// Empty when the report was kept, or none was asked for or written; else
+// the kept path and the system's reason.
+std::string keepReport(const std::string& reportPath, const CopySetup& copy)
 {
-    std::error_code ignored;
-    if (!copy.keptReportPath.empty() && fs::exists(reportPath, ignored)) {
-        fs::copy_file(reportPath, copy.keptReportPath, fs::copy_options::overwrite_existing, ignored);
+    std::error_code problem;
+    if (copy.keptReportPath.empty() || !fs::exists(reportPath, problem)) {
+        return "";
     }
+    fs::copy_file(reportPath, copy.keptReportPath, fs::copy_options::overwrite_existing, problem);
+    return problem ? copy.keptReportPath + ": " + problem.message() : "";
 }
 
 // The copies of one run while they go on: started one right after the
@@ -175,7 +179,9 @@ public:
         for (const CopySetup& copy : setup_.copies) {
             fs::remove_all(copy.folder, ignored);
         }
-        return combineCopies(copies_);
+        RunRecord run = combineCopies(copies_);
+        run.reportsNotKept = notKept_;
+        return run;
     }
 
 private:
@@ -208,7 +214,10 @@ private:
         const std::string message =
             firstLineOfFile((fs::path(setup_.copies[i].folder) / moduleMessageName).string());
         judgeRun(reportPath(i), spec_.test, end, message, run);
-        keepReport(reportPath(i), setup_.copies[i]);
+        const std::string notKept = keepReport(reportPath(i), setup_.copies[i]);
+        if (!notKept.empty()) {
+            notKept_.push_back(notKept);
+        }
     }
 
     // Asks every running copy to stop as a host does (WM_QUIT, SIGTERM),
@@ -282,6 +291,7 @@ private:
     std::vector<bool> running_;
     std::vector<Clock::time_point> starts_;
     Clock::time_point first_;
+    std::vector<std::string> notKept_; // reports --keep-reports could not keep
 };
 
 } // namespace

@@ -83,6 +83,27 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyModuleStarts)
     }
 }
 
+// A kept report that cannot be written mid-sweep (here a folder stands
+// where the second run's report goes; root may write anywhere else) is an
+// output lost: named with the system's reason, the sweep and its other
+// files kept, and the exit code 2.
+TEST(Outputs, AReportThatCannotBeKeptIsNamedAndFailsTheExitCode)
+{
+    ScratchDir dir;
+    fs::create_directories(dir.file("reports/CPU_SSE2_r2.txt"));
+    const ToolResult result = runTool({{"run", "--module", modulePath(), "-t", "cpu", "-s", "sse2", "-T", "1", "-r",
+                                        "2", "--json", "r.json", "--keep-reports", "reports"}},
+                                      dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find("tarne_host: the report of CPU SSE2 #2 was not kept: reports/CPU_SSE2_r2.txt: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("CPU SSE2 #1 was not kept"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("reports/CPU_SSE2_r1.txt")));
+    EXPECT_EQ(readJson(dir.file("r.json"))["cases"][0]["runs"].size(), 2u);
+}
+
 // A reader of the table that has gone (a pipe into head, a pager closed
 // early) must not cost the files: the sweep's JSON is written and the exit
 // code is the sweep's, not the broken pipe's.
