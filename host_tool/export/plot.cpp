@@ -142,8 +142,8 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
     std::string data;
     for (InstructionSet set : allSets()) {
         for (int count : copyCountsOf(Test::Cpu, files)) {
-            // gnuplot reads a row's label as one word.
-            std::string row = setLabel(set) + (count > 1 ? "_x" + std::to_string(count) : std::string());
+            // Quoted, gnuplot reads a label with a blank as one column.
+            std::string row = std::string("\"") + setLabel(set) + copiesSuffix(count) + "\"";
             bool rowHasFigure = false;
             for (size_t f : withFigures) {
                 const CaseSummary* found = nullptr;
