@@ -14,19 +14,21 @@
 
 namespace {
 
-// What the processor says of its time-stamp counter, read here on its own.
-bool processorSaysTscInvariant()
-{
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0;
-}
-
+#ifndef _WIN32
 // Whether this Linux gives transparent huge pages at all.
 bool systemHasHugePages()
 {
     std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string text((std::istreambuf_iterator<char>(setting)), std::istreambuf_iterator<char>());
     return !text.empty() && text.find("[never]") == std::string::npos;
+}
+#endif
+
+// What the processor says of its time-stamp counter, read here on its own.
+bool processorSaysTscInvariant()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0;
 }
 
 struct RunCase {
