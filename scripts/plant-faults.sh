@@ -2,7 +2,8 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, JSON schema,
+# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit,
+# tarne_latency unit, manual-page, completion, JSON schema,
 # compare and fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
@@ -59,7 +60,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host man_pages host_tool_tests"
+  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host man_pages host_tool_tests latency_unit_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -86,6 +87,8 @@ failing_tests() { # preset
     for program in unit_tests kernel_tests kernel_seam_tests platform_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
+    # tarne_latency's chain and count check, without the 1 GB chain's seconds.
+    failures_of latency_unit_tests "$dir/latency_unit_tests" --gtest_brief=1 --gtest_filter='-*Largest1G'
     failures_of "manual pages, completion and JSON schemas" ctest --test-dir "$dir" \
       -R '^(manual_pages|bash_completion|host_tool_json_schemas)$'
     # tarne_host's commands that read files only: quick through the real
@@ -366,6 +369,9 @@ plant "fleet takes a missing machine for a healthy one" native host_tool/analysi
   $'            machine.state = MachineState::Missing;\n' $'            machine.state = MachineState::Ok;\n'
 plant "fleet takes an interrupted sweep for a finished one" native host_tool/analysis/fleet.cpp \
   '} else if (machine.results.interrupted) {' '} else if (false) {'
+# tarne_latency's count check.
+plant "the load count not checked" native latency/chase_run.cpp \
+  'return run.p->ordinal == run.loadsDone % run.lineCount;' 'return true;'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
