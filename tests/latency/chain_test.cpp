@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct ChainCase {
     uint64_t bytes;
     const char* refusal; // nullptr: the size is accepted
 };
+
+// Names the case in failure messages.
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Chain : public ::testing::TestWithParam<ChainCase> {};
 

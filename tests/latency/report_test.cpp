@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -39,6 +40,12 @@ struct RunCase {
     size_t steps;
     int failures; // ERR=1 lines
 };
+
+// Names the case in failure messages.
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LatencyRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -115,6 +122,12 @@ struct RefusedCase {
     std::string line;
     int exitCode;
 };
+
+// Names the case in failure messages.
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LatencyRefused : public ::testing::TestWithParam<RefusedCase> {};
 
