@@ -33,11 +33,13 @@ const char* modeLabel()
     return contract::noSetLabel;
 }
 
+} // namespace
+
 // Formats one line and hands it to the stream whole. MinGW's formatted
 // output goes character by character through fputc, which Wine's C runtime
 // flushes at every newline; the report must reach the file at its flush
 // points only.
-[[gnu::format(gnu_printf, 1, 2)]] void printLine(const char* format, ...)
+void printLine(const char* format, ...)
 {
     char line[128];
     va_list arguments;
@@ -46,8 +48,6 @@ const char* modeLabel()
     va_end(arguments);
     std::fputs(line, report);
 }
-
-} // namespace
 
 int openReport(const char* path)
 {

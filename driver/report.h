@@ -6,6 +6,11 @@
 // The one output stream of the report file; every line goes through it.
 extern FILE* report;
 
+// Formats one line and hands it to the report whole (see report.cpp: MinGW's
+// C runtime would otherwise let Wine flush it character by character);
+// tarne_latency writes its own lines through it too.
+[[gnu::format(gnu_printf, 1, 2)]] void printLine(const char* format, ...);
+
 // Creates or truncates the report at path. Returns 0 when it cannot.
 int openReport(const char* path);
 // Title, notice, system summary and parameter section, then a flush.

@@ -2,8 +2,9 @@
 # Plants faults the tests must catch, one at a time, in a scratch copy of the
 # tree: each plant is a small literal edit that fails loudly when it no longer
 # applies. For each one the scratch copy is rebuilt, the fast tests are run
-# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit, manual-page, completion, JSON schema,
-# report (in headless Chromium), compare and fleet tests and the machine-code check of the native build; for
+# (unit, kernel, kernel seam, platform, process-layer, tarne_host unit,
+# tarne_latency unit, manual-page, completion, JSON schema, report (in headless
+# Chromium), compare and fleet tests and the machine-code check of the native build; for
 # 3DNow! plants the linux-i386 build under QEMU's Athlon as well), and the
 # tests that failed are printed. Exits non-zero if any plant goes uncaught,
 # does not apply, or does not build, or if the unplanted copy fails a test.
@@ -59,7 +60,7 @@ build() { # preset
     (cd "$tree" && cmake --preset "$1" >/dev/null)
   fi
   local targets="tarne_mark unit_tests kernel_tests kernel_seam_tests"
-  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host man_pages host_tool_tests"
+  [ "$1" = native ] && targets="$targets platform_tests child_process_tests host_tool_unit_tests tarne_host man_pages host_tool_tests latency_unit_tests"
   cmake --build "$tree/build/$1" -j2 --target $targets >"$scratch/build.log" 2>&1
 }
 
@@ -86,6 +87,8 @@ failing_tests() { # preset
     for program in unit_tests kernel_tests kernel_seam_tests platform_tests child_process_tests host_tool_unit_tests; do
       failures_of "$program" "$dir/$program" --gtest_brief=1
     done
+    # tarne_latency's chain and count check, without the 1 GB chain's seconds.
+    failures_of latency_unit_tests "$dir/latency_unit_tests" --gtest_brief=1 --gtest_filter='-*Largest1G'
     failures_of "manual pages, completion, JSON schemas and the report in a browser" ctest --test-dir "$dir" \
       -R '^(manual_pages|bash_completion|host_tool_json_schemas|host_tool_report)$'
     # tarne_host's commands that read files only: quick through the real
@@ -426,6 +429,9 @@ plant "the report's policy lets the page fetch from anywhere" native host_tool/e
   $'"default-src \'none\'; style-src \'unsafe-inline\'; img-src data:"' '"default-src *"'
 plant "the report's table gives the medians a decimal the files do not have" native host_tool/export/report_sweep.cpp \
   '"</td><td class=\"n\">" + figureText(summary.median)' '"</td><td class=\"n\">" + fixedOrDash(summary.median, 1)'
+# tarne_latency's count check.
+plant "the load count not checked" native latency/chase_run.cpp \
+  'return run.p->ordinal == run.loadsDone % run.lineCount;' 'return true;'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

@@ -6,7 +6,8 @@
 # runs its short form from the repository root. Needs the native preset built.
 #
 # Documents covered: README.md, docs/usage.md, docs/fleet.md, docs/bench.md,
-# docs/testing.md, docs/module-protocol.md. The other documents
+# docs/testing.md, docs/module-protocol.md, docs/latency.md (whose one
+# command, bench/latency.sh, docs/bench.md gives too). The other documents
 # (docs/result-format.md, docs/measurements/) record what was run but give
 # no command to a person.
 # Found but not run here: the test command itself (scripts/run-tests.sh, also
@@ -243,6 +244,13 @@ others_group() {
   entry "the bench with copies (bench/run.sh --quick --copies 1,2, docs/bench.md)"
   TARNE_BENCH_BUILD=$PWD/build/bench bench/run.sh --quick --copies 1,2 | tee "$scratch/bench-copies.txt"
   test "$(grep -c '^| \(CACHE\|RAM\) [A-Z0-9]* | [0-9]* [KM]B | [12] |' "$scratch/bench-copies.txt")" -eq 4
+
+  # tarne_latency's step against a bare chase: one round at two sizes.
+  in_doc docs/bench.md 'bench/latency.sh [ROUNDS [SIZE_KB...]]'
+  in_doc docs/latency.md 'bench/latency.sh'
+  entry "tarne_latency's bench (bench/latency.sh 1 4 1024, docs/bench.md)"
+  TARNE_BENCH_BUILD=$PWD/build/bench bench/latency.sh 1 4 1024 | tee "$scratch/latency-bench.txt"
+  test "$(grep -c '^| [0-9]* KB | [0-9.]* | [0-9.]* | ' "$scratch/latency-bench.txt")" -eq 2
 }
 
 if [ "$group" != others ]; then packages_group; fi

@@ -44,6 +44,51 @@ bool beginsWith(const char* word, const char* keyword)
     return true;
 }
 
+struct Keyword {
+    const char* text;
+    int32_t addsToMode;
+    int32_t setsDoublePrecision; // -1 leaves it unchanged
+    uint8_t RunConfig::*selectedFlag;
+};
+
+// Tested in this order; a word is tested against every keyword, so "SSE2"
+// matches both SSE and SSE2.
+const Keyword keywords[] = {
+    {contract::sseWord, 0, 0, &RunConfig::selectedSse},
+    {contract::sse2Word, 1, 1, &RunConfig::selectedSse2},
+    {contract::amd3dnowWord, 2, 0, &RunConfig::selected3dnow},
+    {contract::cpuWord, 0, -1, nullptr},
+    {contract::cacheWord, 3, -1, nullptr},
+    {contract::ramWord, 6, -1, nullptr},
+};
+
+bool keywordSupported(const Keyword& keyword)
+{
+    if (keyword.selectedFlag == &RunConfig::selectedSse) {
+        return cpuProbe.hasSse && cpuProbe.sseUsable;
+    }
+    if (keyword.selectedFlag == &RunConfig::selectedSse2) {
+        return cpuProbe.hasSse2 && cpuProbe.sse2Usable;
+    }
+    if (keyword.selectedFlag == &RunConfig::selected3dnow) {
+        return cpuProbe.has3dnow != 0;
+    }
+    return true;
+}
+
+bool isInstructionSetWord(const char* word)
+{
+    return beginsWith(word, contract::sseWord) || beginsWith(word, contract::amd3dnowWord);
+}
+
+bool isTestWord(const char* word)
+{
+    return beginsWith(word, contract::cpuWord) || beginsWith(word, contract::cacheWord)
+           || beginsWith(word, contract::ramWord);
+}
+
+} // namespace
+
 // Reads a decimal integer the way "%d" does: leading white space, an optional
 // sign, then digits up to the first other character. Values beyond the 32-bit
 // range saturate. Returns false when no digit can be read.
@@ -92,49 +137,6 @@ void readPath(const char* text, char* path)
     path[length] = '\0';
 }
 
-struct Keyword {
-    const char* text;
-    int32_t addsToMode;
-    int32_t setsDoublePrecision; // -1 leaves it unchanged
-    uint8_t RunConfig::*selectedFlag;
-};
-
-// Tested in this order; a word is tested against every keyword, so "SSE2"
-// matches both SSE and SSE2.
-const Keyword keywords[] = {
-    {contract::sseWord, 0, 0, &RunConfig::selectedSse},
-    {contract::sse2Word, 1, 1, &RunConfig::selectedSse2},
-    {contract::amd3dnowWord, 2, 0, &RunConfig::selected3dnow},
-    {contract::cpuWord, 0, -1, nullptr},
-    {contract::cacheWord, 3, -1, nullptr},
-    {contract::ramWord, 6, -1, nullptr},
-};
-
-bool keywordSupported(const Keyword& keyword)
-{
-    if (keyword.selectedFlag == &RunConfig::selectedSse) {
-        return cpuProbe.hasSse && cpuProbe.sseUsable;
-    }
-    if (keyword.selectedFlag == &RunConfig::selectedSse2) {
-        return cpuProbe.hasSse2 && cpuProbe.sse2Usable;
-    }
-    if (keyword.selectedFlag == &RunConfig::selected3dnow) {
-        return cpuProbe.has3dnow != 0;
-    }
-    return true;
-}
-
-bool isInstructionSetWord(const char* word)
-{
-    return beginsWith(word, contract::sseWord) || beginsWith(word, contract::amd3dnowWord);
-}
-
-bool isTestWord(const char* word)
-{
-    return beginsWith(word, contract::cpuWord) || beginsWith(word, contract::cacheWord)
-           || beginsWith(word, contract::ramWord);
-}
-
 // The first table entry of at least requestedKb, or the last one considered.
 int32_t chooseSize(const int32_t* sizes, int32_t count, int32_t requestedKb)
 {
@@ -145,8 +147,6 @@ int32_t chooseSize(const int32_t* sizes, int32_t count, int32_t requestedKb)
     }
     return sizes[count - 1];
 }
-
-} // namespace
 
 const char* splitCommandLine(char* commandLine, CommandWords& words)
 {

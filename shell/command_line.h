@@ -24,6 +24,15 @@ bool isMarkerWord(const CommandWords& words);
 
 void buildSizeTables();
 
+// The readers of option values, shared with tarne_latency, which takes the
+// same option words. readDecimal reads like "%d" (saturating at the 32-bit
+// range; false when no digit can be read); readPath like "%s", into a buffer
+// of reportPathSize characters; chooseSize gives the first of count sizes of
+// at least requestedKb, or the last one.
+bool readDecimal(const char* text, int32_t& value);
+void readPath(const char* text, char* path);
+int32_t chooseSize(const int32_t* sizes, int32_t count, int32_t requestedKb);
+
 // Reads the options, the test word and the instruction-set word into the run
 // configuration and sets the duration and the block count. Returns a refusal
 // reason, or nullptr.
