@@ -33,6 +33,14 @@ import zlib
 
 TARNE_HOST = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 TARNE_MARK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+
+
+def module_bits(path):
+    """32 or 64, from the ELF header's class byte of the module: the report's
+    title names it, and tarne_host takes only its own build's title."""
+    with open(path, "rb") as module:
+        header = module.read(5)
+    return 64 if header[4:5] == b"\x02" else 32
 CHROMIUM = os.environ.get("TARNE_CHROMIUM") or shutil.which("chromium")
 if not CHROMIUM:
     sys.exit("report_test.py needs chromium: run scripts/install-deps.sh (or set TARNE_CHROMIUM)")
@@ -63,7 +71,7 @@ n=$(cat '{calls}' 2>/dev/null || echo 0); n=$((n + 1)); echo $n > '{calls}'
 if [ "$kb" -eq 0 ]; then base=20000; elif [ "$kb" -le 32 ]; then base=40000
 elif [ "$kb" -le 1024 ]; then base=26000; else base=12000; fi
 figure=$((base + (n % 7) * 37))
-header='VANTORIX TARNE_MARK1 v7.3 (x86-64)
+header='VANTORIX TARNE_MARK1 v7.3 (x86-{bits})
 A stand-in'"'"'s notice
 
 CPU : Stand-in (0x00000F00)
@@ -287,7 +295,9 @@ class Report(unittest.TestCase):
         cls.folder = cls.scratch.name
         stand_in = os.path.join(cls.folder, "stand-in.sh")
         with open(stand_in, "w") as script:
-            script.write(STAND_IN.replace("{module}", TARNE_MARK).replace("{calls}", cls.file("calls")))
+            script.write(STAND_IN.replace("{module}", TARNE_MARK)
+                         .replace("{bits}", str(module_bits(TARNE_MARK)))
+                         .replace("{calls}", cls.file("calls")))
         os.chmod(stand_in, 0o755)
         copies = "1,2" if (os.cpu_count() or 1) >= 2 else "1"
         # Exit code 1: a refused case and an ERR case.

@@ -128,34 +128,42 @@ TEST(Resume, KilledAtRandomMomentsAndResumedEndsAsAnUninterruptedSweep)
 {
     ScratchDir dir;
     writeQuickModule(dir);
-    // Kills over the sweep of quick runs land before the first run, between
-    // runs, during runs and during the file's writes; a fixed seed repeats them.
+    // Each kill lands 0 to 120 ms after the attempt's first run started:
+    // during a run, between runs or during the file's write, however long
+    // the tool takes to start; a fixed seed repeats them.
     std::mt19937 random(20270103);
     std::uniform_int_distribution<int> delayMs(0, 120);
     std::vector<std::string> words = wordsAnd(sweepWords, {"--json", "r.json"});
     int kills = 0;
     int finished = 0;
     int exitCode = -1;
-    // Where the tool's start alone takes longer (a sanitizer build, a busy
-    // machine), each kill that found no new run waits 20 ms longer.
-    int stalled = 0;
     for (int attempt = 0; attempt < 200 && exitCode != 0; ++attempt) {
         module_host::ChildProcess tool;
         std::string error;
         ASSERT_TRUE(tool.start(toolLaunch({words}, dir, dir.file("out.txt"), dir.file("err.txt")), error)) << error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random) + 20 * stalled));
-        const int before = finished;
-        if (tool.wait(0, exitCode)) {
+        bool ended = false;
+        while (!ended && lineCount(dir.file("started.txt")) < 1) {
+            ended = tool.wait(0.005, exitCode);
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+            ended = tool.wait(0, exitCode);
+        }
+        if (ended) {
             break; // it ended before the kill
         }
         ASSERT_NO_FATAL_FAILURE(killHard(tool));
+        if (std::filesystem::exists(dir.file("r.json"))
+            && readJson(dir.file("r.json"))["sweep"]["complete"].get<bool>()) {
+            exitCode = 0; // the kill came after the sweep's last write: nothing is left to resume
+            break;
+        }
         if (std::filesystem::exists(dir.file("r.json"))) {
             const int earlier = finished;
             ASSERT_NO_FATAL_FAILURE(expectFinishedRunsOnly(dir, earlier, finished)) << "after kill " << kills + 1;
             ++kills;
             words = wordsAnd(sweepWords, {"--resume", "r.json"});
         }
-        stalled = finished > before ? 0 : stalled + 1;
         std::filesystem::remove(dir.file("started.txt"));
     }
     ASSERT_EQ(exitCode, 0) << readFile(dir.file("err.txt"));
