@@ -36,13 +36,13 @@ mkdir -p "$scratch/hosts_tmp" "$scratch/results/gamma"
 echo '{"stale": true}' > "$scratch/results/gamma/results.json"
 
 export ANSIBLE_NOCOLOR=1 ANSIBLE_LOCAL_TEMP=$scratch/ansible_local ANSIBLE_REMOTE_TEMP=$scratch/ansible_remote
-export ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3
+export ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 ANSIBLE_ASYNC_DIR=$scratch/ansible_async
 status=0
 ansible-playbook -i "$scratch/inventory" deploy/ansible/sweep.yml \
   -e "tarne_deb=$deb" -e "tarne_results=$scratch/results" -e "tarne_fleet_tool=$tool" \
   -e tarne_sizes=4K -e tarne_seconds=1 -e tarne_repetitions=1 -e tarne_threshold=90 \
   -e "tarne_scratch_parent=$scratch/hosts_tmp" -e tarne_remove_package=$remove -e tarne_apt_lock_timeout=0 \
-  > "$scratch/play.txt" 2>&1 || status=$?
+  -e tarne_install_throttle=1 -e tarne_poll=1 > "$scratch/play.txt" 2>&1 || status=$?
 cat "$scratch/play.txt"
 
 [ "$status" -ne 0 ] || fail "the play succeeded although gamma's sweep failed"
@@ -52,6 +52,8 @@ for host in alpha beta; do
   grep -qE "^$host +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 " "$scratch/play.txt" \
     || fail "a task failed on $host"
 done
+# Polled in the background: no connection held open for the whole sweep.
+grep -qE '^ASYNC OK on alpha: jid=' "$scratch/play.txt" || fail "alpha's sweep was not run in the background and polled"
 grep -qE '^gamma +missing ' "$scratch/results/fleet.txt" || fail "fleet's table does not list gamma missing"
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$scratch/results/fleet.txt" || fail "fleet's table has no case over two machines"
 grep -qE '^gamma +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 ' "$scratch/play.txt" \
