@@ -5,9 +5,10 @@
 # Checks that alpha's and beta's results are fetched, that the fleet's table
 # lists them ok and gamma missing, that only the fleet's last task fails the
 # play (after every fetch), that gamma's file from an earlier play is not
-# taken for a result, that the installs ran one host at a time (apt may not
-# wait for the package database's lock, so two at once would fail), and that
-# no scratch file is left on the hosts. The package is removed again unless
+# taken for a result, that the installs ran one host at a time as
+# tarne_install_throttle=1 asks (apt may not wait for the package database's
+# lock, so two at once would fail), that the sweeps ran in the background and
+# polled, and that no scratch file is left on the hosts. The package is removed again unless
 # it was installed before.
 #
 # Then deploy/ansible/check.yml against two hosts, alpha and beta, that get
