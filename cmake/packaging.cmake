@@ -1,5 +1,6 @@
 # The packages, made with `cpack` in a build folder (scripts/package.sh):
-# a Debian package from a Linux build, a zip from the Windows build.
+# a Debian package and a tarball from a Linux build, a zip from the Windows
+# build.
 set(CPACK_PACKAGE_NAME tarne-mark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TARNE_MAINTAINER}")
@@ -20,8 +21,11 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME tarne_mark-${PROJECT_VERSION}-win32)
 else()
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    # The tarball, for hosts without dpkg: the `cmake --install` layout (bin/,
+    # share/...) under one top folder of the file's name.
+    set(CPACK_GENERATOR DEB TGZ)
+    set(CPACK_PACKAGE_FILE_NAME tarne-mark-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generator.cmake)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

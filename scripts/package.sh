@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the two packages into build/packages/: the Debian package
-# tarne-mark_<version>_amd64.deb from the release preset and the Windows zip
-# tarne_mark-<version>-win32.zip from the win32-release preset. Installs what
+# Builds the three packages into build/packages/: the Debian package
+# tarne-mark_<version>_amd64.deb and the tarball
+# tarne-mark-<version>-linux-x86_64.tar.gz from the release preset, and the
+# Windows zip tarne_mark-<version>-win32.zip from the win32-release preset. Installs what
 # it needs first (scripts/install-deps.sh package).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +20,4 @@ for preset in release win32-release; do
   cp "build/$preset/packages/"tarne* "$out/"
 done
 ls -l "$out"
-test "$(ls "$out" | wc -l)" -eq 2
+test "$(ls "$out" | wc -l)" -eq 3

@@ -73,6 +73,8 @@ packages_group() {
   entry "the packages (scripts/package.sh, README.md)"
   scripts/package.sh
   python3 tests/packaging/check_packages.py build/packages
+  # The tarball unpacked and its tarne_host run: one of check_packages.py's tests.
+  in_doc README.md '`tar -xzf` it anywhere and run its `bin/tarne_host`'
   version=$(sed -n 's/^project(tarne_mark VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
   in_doc README.md "apt install ./build/packages/tarne-mark_${version}_amd64.deb"
   entry "apt install of the package, simulated (README.md)"
@@ -90,8 +92,11 @@ packages_group() {
 
   # The sweep on many machines, with the package just built: the playbook
   # against three hosts that are this machine; one size of one second each.
+  # Then the check play from the tarball against two of them.
   in_doc docs/fleet.md "ansible-playbook -i INVENTORY deploy/ansible/sweep.yml -e tarne_deb=build/packages/tarne-mark_${version}_amd64.deb"
-  entry "the fleet through Ansible (tests/deploy/ansible_test.sh, docs/fleet.md)"
+  in_doc docs/fleet.md "ansible-playbook -i INVENTORY deploy/ansible/check.yml -e tarne_reference=reference.json -e tarne_deb=build/packages/tarne-mark_${version}_amd64.deb"
+  in_doc docs/fleet.md "tarne-mark-${version}-linux-x86_64.tar.gz"
+  entry "the fleet and the check through Ansible (tests/deploy/ansible_test.sh, docs/fleet.md)"
   tests/deploy/ansible_test.sh "build/packages/tarne-mark_${version}_amd64.deb"
   in_doc README.md 'cmake --install build/release'
   entry "cmake --install, into a scratch prefix (README.md)"

@@ -5,10 +5,21 @@
 # Checks that alpha's and beta's results are fetched, that the fleet's table
 # lists them ok and gamma missing, that only the fleet's last task fails the
 # play (after every fetch), that gamma's file from an earlier play is not
-# taken for a result, that the installs ran one host at a time (apt may not
-# wait for the package database's lock, so two at once would fail), and that
-# no scratch file is left on the hosts. The package is removed again unless
+# taken for a result, that the installs ran one host at a time as
+# tarne_install_throttle=1 asks (apt may not wait for the package database's
+# lock, so two at once would fail), that the sweeps ran in the background and
+# polled, and that no scratch file is left on the hosts. The package is removed again unless
 # it was installed before.
+#
+# Then deploy/ansible/check.yml against two hosts, alpha and beta, that get
+# the tarball (unpacked each into a folder of its own, with no tarne_deb
+# given, so no host can take the .deb) and are checked against a reference
+# made with tarne_host reference from alpha's result above, with a band of
+# 50 %. beta fails honestly: it is checked as another kind (tarne_kind), whose
+# reference is alpha's with every value four times as high, a band beta's
+# real figure cannot meet. Checks that the play fails naming beta alone, with
+# why, that each host's findings are kept, that the sweeps ran the tarball's
+# tarne_host (its module beside it), and that the folders are removed.
 #
 #   tests/deploy/ansible_test.sh PACKAGE.deb [TARNE_HOST]
 #
@@ -36,13 +47,13 @@ mkdir -p "$scratch/hosts_tmp" "$scratch/results/gamma"
 echo '{"stale": true}' > "$scratch/results/gamma/results.json"
 
 export ANSIBLE_NOCOLOR=1 ANSIBLE_LOCAL_TEMP=$scratch/ansible_local ANSIBLE_REMOTE_TEMP=$scratch/ansible_remote
-export ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3
+export ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 ANSIBLE_ASYNC_DIR=$scratch/ansible_async
 status=0
 ansible-playbook -i "$scratch/inventory" deploy/ansible/sweep.yml \
   -e "tarne_deb=$deb" -e "tarne_results=$scratch/results" -e "tarne_fleet_tool=$tool" \
   -e tarne_sizes=4K -e tarne_seconds=1 -e tarne_repetitions=1 -e tarne_threshold=90 \
   -e "tarne_scratch_parent=$scratch/hosts_tmp" -e tarne_remove_package=$remove -e tarne_apt_lock_timeout=0 \
-  > "$scratch/play.txt" 2>&1 || status=$?
+  -e tarne_install_throttle=1 -e tarne_poll=1 > "$scratch/play.txt" 2>&1 || status=$?
 cat "$scratch/play.txt"
 
 [ "$status" -ne 0 ] || fail "the play succeeded although gamma's sweep failed"
@@ -52,6 +63,8 @@ for host in alpha beta; do
   grep -qE "^$host +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 " "$scratch/play.txt" \
     || fail "a task failed on $host"
 done
+# Polled in the background: no connection held open for the whole sweep.
+grep -qE '^ASYNC OK on alpha: jid=' "$scratch/play.txt" || fail "alpha's sweep was not run in the background and polled"
 grep -qE '^gamma +missing ' "$scratch/results/fleet.txt" || fail "fleet's table does not list gamma missing"
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$scratch/results/fleet.txt" || fail "fleet's table has no case over two machines"
 grep -qE '^gamma +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 ' "$scratch/play.txt" \
@@ -62,4 +75,47 @@ grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$s
 if [ "$remove" = true ] && dpkg-query -W -f='${Status}' tarne-mark 2>/dev/null | grep -q 'install ok installed'; then
   fail "tarne_remove_package=true left the package installed"
 fi
-echo "ansible_test: alpha's and beta's results fetched, gamma missing, the fleet's table made"
+
+"$tool" reference --floor 50 "$scratch/results/alpha/results.json" -o "$scratch/reference.json"
+"$tool" reference --floor 50 --kind 'scaled up' "$scratch/results/alpha/results.json" -o "$scratch/scaled.json"
+python3 - "$scratch/reference.json" "$scratch/scaled.json" <<'PY'
+import json, sys
+reference, scaled = (json.load(open(path)) for path in sys.argv[1:])
+for case in scaled["kinds"][0]["cases"]:
+    case["value"] *= 4
+reference["kinds"] += scaled["kinds"]
+json.dump(reference, open(sys.argv[1], "w"))
+PY
+tarball=$(dirname "$deb")/$(basename "$deb" | sed 's/^tarne-mark_\([0-9.]*\)_amd64\.deb$/tarne-mark-\1-linux-x86_64.tar.gz/')
+cat > "$scratch/check_inventory" <<EOF
+alpha ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/alpha_prefix
+beta ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
+EOF
+status=0
+ansible-playbook -i "$scratch/check_inventory" deploy/ansible/check.yml \
+  -e "tarne_tarball=$tarball" -e "tarne_reference=$scratch/reference.json" -e "tarne_results=$scratch/checks" \
+  -e "tarne_check_tool=$tool" -e "tarne_run_options='--tests ram --sets sse2 --sizes 4K -T 1 -r 1'" \
+  -e "tarne_scratch_parent=$scratch/hosts_tmp" -e tarne_remove_package=true -e tarne_poll=1 \
+  > "$scratch/check_play.txt" 2>&1 || status=$?
+cat "$scratch/check_play.txt"
+
+[ "$status" -ne 0 ] || fail "the check play succeeded although beta is outside its reference"
+grep -qF "Outside the reference: beta (unhealthy: RAM SSE2 4K below (" "$scratch/check_play.txt" \
+  || fail "the check play did not name beta outside the reference"
+if grep -q "Outside the reference: .*alpha" "$scratch/check_play.txt"; then
+  fail "the check play named alpha outside the reference"
+fi
+grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$scratch/check_play.txt" \
+  || fail "beta outside the reference did not fail the play"
+grep -q '"state": "healthy"' "$scratch/checks/findings/alpha.json" || fail "alpha's findings are not kept as healthy"
+grep -q '"state": "unhealthy"' "$scratch/checks/findings/beta.json" || fail "beta's findings are not kept as unhealthy"
+grep -qE '^beta +unhealthy ' "$scratch/checks/check.txt" || fail "check.txt has no line 'beta unhealthy'"
+for host in alpha beta; do
+  grep -qE "^$host +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 " "$scratch/check_play.txt" \
+    || fail "a task failed on $host in the check play"
+  grep -qF "\"path\": \"$scratch/${host}_prefix/bin/tarne_mark\"" "$scratch/checks/results/$host.json" \
+    || fail "$host's sweep did not run the module unpacked from the tarball"
+  [ ! -e "$scratch/${host}_prefix" ] || fail "tarne_remove_package=true left $host's tarball folder"
+done
+[ -z "$(ls -A "$scratch/hosts_tmp")" ] || fail "scratch left on the hosts: $(ls -A "$scratch/hosts_tmp")"
+echo "ansible_test: alpha's and beta's results fetched, gamma missing, the fleet's table made; the check names beta"

@@ -1,7 +1,8 @@
 """The packages scripts/package.sh made, as a person meets them: the Debian
 package's control fields and files, its programs run from the unpacked tree
 (tarne_host finding the installed module), lintian, the manual pages it
-carries; the zip's listing and text files. With --under-wine, only this: the
+carries; the tarball's listing, the same files as the Debian package's, and
+its programs run where it is unpacked; the zip's listing and text files. With --under-wine, only this: the
 zip unpacked into a folder whose path has a space, and a one-case sweep of
 its tarne_host.exe under Wine.
 
@@ -12,6 +13,7 @@ import os
 import re
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -28,6 +30,8 @@ def project_version():
 
 VERSION = project_version()
 DEB = os.path.join(FOLDER, f"tarne-mark_{VERSION}_amd64.deb")
+TARBALL_TOP = f"tarne-mark-{VERSION}-linux-x86_64"
+TARBALL = os.path.join(FOLDER, TARBALL_TOP + ".tar.gz")
 ZIP = os.path.join(FOLDER, f"tarne_mark-{VERSION}-win32.zip")
 ONE_CASE = ["run", "-t", "cpu", "-s", "sse", "-T", "1", "-r", "1", "--json", "r.json"]
 
@@ -150,6 +154,42 @@ class DebianPackage(unittest.TestCase):
                                env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
                     self.assertEqual((done.returncode, done.stderr), (0, ""))
                     self.assertIn(VERSION, done.stdout)
+
+
+@unittest.skipIf(UNDER_WINE, "the Windows part only")
+class Tarball(unittest.TestCase):
+    """The `cmake --install` layout under one top folder: the Debian
+    package's files with /usr taken off."""
+
+    def test_contents_and_their_modes(self):
+        with tarfile.open(TARBALL) as archive:
+            members = archive.getmembers()
+        names = sorted(m.name + ("/" if m.isdir() else "") for m in members)
+        expected = sorted(TARBALL_TOP + path[len("./usr"):] for path in DebianPackage.FILES if path != "./usr/")
+        self.assertEqual(names, expected)
+        for member in members:
+            with self.subTest(path=member.name):
+                expected_mode = 0o755 if member.isdir() or "/bin/" in member.name else 0o644
+                self.assertEqual((member.mode, member.uname, member.gname), (expected_mode, "root", "root"))
+
+    def test_same_files_as_the_debian_package(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as unpacked:
+            run(["dpkg-deb", "-x", DEB, root], check=True)
+            run(["tar", "-xzf", TARBALL, "-C", unpacked], check=True)
+            for path in DebianPackage.FILES:
+                if path.endswith("/"):
+                    continue
+                with self.subTest(path=path):
+                    with open(os.path.join(root, path), "rb") as packaged, \
+                            open(os.path.join(unpacked, TARBALL_TOP, path[len("./usr/"):]), "rb") as archived:
+                        self.assertEqual(archived.read(), packaged.read())
+
+    def test_unpacked_tarne_host_runs_the_module_beside_it(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as work:
+            run(["tar", "-xzf", TARBALL, "-C", root], check=True)
+            host = os.path.join(root, TARBALL_TOP, "bin", "tarne_host")
+            done = run([host, *ONE_CASE], cwd=work)
+            check_one_case_sweep(self, done, work, os.path.join(root, TARBALL_TOP, "bin", "tarne_mark"))
 
 
 @unittest.skipIf(UNDER_WINE, "the Windows part only")
