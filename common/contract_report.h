@@ -10,6 +10,12 @@ constexpr char titleOpening[] = "VANTORIX TARNE_MARK1 v7.3 (";
 constexpr char titleClosing[] = ")";
 constexpr char architecture32[] = "x86-32";
 constexpr char architecture64[] = "x86-64";
+// The architecture of the build that includes this: the one its title names.
+#if defined(__x86_64__)
+constexpr const char* buildArchitecture = architecture64;
+#else
+constexpr const char* buildArchitecture = architecture32;
+#endif
 
 // The second line; an empty line follows it.
 constexpr char noticeLine[] =

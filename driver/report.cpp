@@ -12,12 +12,6 @@ FILE* report = nullptr;
 
 namespace {
 
-#if defined(__x86_64__)
-const char* const architecture = contract::architecture64;
-#else
-const char* const architecture = contract::architecture32;
-#endif
-
 const char* modeLabel()
 {
     // SSE2 first: the SSE2 word sets the SSE flag as well.
@@ -57,7 +51,7 @@ int openReport(const char* path)
 
 void writeReportHeader()
 {
-    printLine("%s%s%s\n", contract::titleOpening, architecture, contract::titleClosing);
+    printLine("%s%s%s\n", contract::titleOpening, contract::buildArchitecture, contract::titleClosing);
     std::fputs(contract::noticeLine, report);
     std::fputs("\n\n", report);
     std::fputs(cpuProbe.systemSummary, report);

@@ -9,12 +9,6 @@
 
 namespace {
 
-#if defined(__x86_64__)
-const char* const architecture = contract::architecture64;
-#else
-const char* const architecture = contract::architecture32;
-#endif
-
 const char* pagesLabel(const LatencyHeader& header)
 {
     const uint64_t bufferKb = static_cast<uint64_t>(header.sizeKb);
@@ -38,7 +32,7 @@ double cyclesPerLoad(const StepFigures& figures)
 
 void writeLatencyHeader(const LatencyHeader& header)
 {
-    printLine("%s%s%s\n", contract::latencyTitleOpening, architecture, contract::titleClosing);
+    printLine("%s%s%s\n", contract::latencyTitleOpening, contract::buildArchitecture, contract::titleClosing);
     std::fputs(contract::latencyNoticeLine, report);
     std::fputs("\n\n", report);
     std::fputs(cpuProbe.systemSummary, report);
