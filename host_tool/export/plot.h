@@ -1,9 +1,9 @@
 #pragma once
 // Pictures of result files, drawn by gnuplot into one PNG, SVG or PDF (by the
 // output's extension): one panel per test, figure against working-set size
-// (log2 axis) with one curve per
-// instruction set and file, the spread of the repetitions as error bars and
-// the processor's caches as vertical lines; CPU results as bars. Results of
+// (log2 axis) with one curve per instruction set and file, the spread of the
+// repetitions as error bars and the processor's caches as vertical lines;
+// CPU results as bars. Results of
 // several copies at once add a curve per count to those panels and, per
 // test, a scaling panel: the aggregate against the count of copies, per
 // size, beside the ideal line k x aggregate(1).
