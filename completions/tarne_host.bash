@@ -50,7 +50,7 @@ _tarne_host()
                     COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
                     return
                     ;;
-                --keep-reports)
+                --keep-reports | --keep-plot-data)
                     compopt -o filenames 2>/dev/null
                     COMPREPLY=($(compgen -d -- "$cur"))
                     return
@@ -62,7 +62,7 @@ _tarne_host()
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
-                                     --warmup --module --marker --core --copies --cores --grace --json --resume --csv --plot --keep-reports
+                                     --warmup --module --marker --core --copies --cores --grace --json --resume --csv --plot --keep-plot-data --keep-reports
                                      --require-quiet --accept-noise --help" -- "$cur"))
             ;;
         compare)
@@ -88,9 +88,14 @@ _tarne_host()
                     COMPREPLY=($(compgen -f -- "$cur"))
                     return
                     ;;
+                --keep-plot-data)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -d -- "$cur"))
+                    return
+                    ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--output --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--output --keep-plot-data --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))
@@ -104,9 +109,14 @@ _tarne_host()
                     COMPREPLY=($(compgen -f -- "$cur"))
                     return
                     ;;
+                --keep-plot-data)
+                    compopt -o filenames 2>/dev/null
+                    COMPREPLY=($(compgen -d -- "$cur"))
+                    return
+                    ;;
             esac
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W "--threshold --json --csv --plot --help" -- "$cur"))
+                COMPREPLY=($(compgen -W "--threshold --json --csv --plot --keep-plot-data --help" -- "$cur"))
             else
                 compopt -o filenames 2>/dev/null
                 COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur"))

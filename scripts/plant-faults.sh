@@ -248,7 +248,7 @@ plant "the CV over the population instead of the sample" native host_tool/stats/
 plant "a CSV field's quotes not doubled" native host_tool/export/case_identity.cpp \
   "if (c == '\"') {" 'if (false) {'
 plant "the reports folder not checked before the sweep" native host_tool/cli/output_check.cpp \
-  'return checkReportsFolder(settings.reportsDirectory, error);' 'return true;'
+  'return checkFolder(settings.reportsDirectory, error);' 'return true;'
 
 # What the installed layout brings besides the programs.
 plant "the manual page misses an option of tarne_host run" native man/tarne_host.1.in \
@@ -432,6 +432,28 @@ plant "the report's table gives the medians a decimal the files do not have" nat
 # tarne_latency's count check.
 plant "the load count not checked" native latency/chase_run.cpp \
   'return run.p->ordinal == run.loadsDone % run.lineCount;' 'return true;'
+
+# Pictures: the format by the extension, the kept data, the fleet's strips.
+plant "an SVG written with the PNG terminal" native host_tool/export/picture_format.cpp \
+  '    case PictureFormat::Svg: return "set terminal svg noenhanced' \
+  '    case PictureFormat::Svg: return "set terminal pngcairo noenhanced' 'PictureFormats.*'
+plant "any extension drawn as a PNG" native host_tool/export/picture_format.cpp \
+  $'    return std::nullopt;\n}' $'    return PictureFormat::Png;\n}' 'PictureFormats.*:Outputs.AnOutput*'
+plant "the picture's extension checked only when gnuplot draws, after the sweep" native \
+  host_tool/cli/output_check.cpp 'if (!pictureFormatOf(path)) {' 'if (false) {' 'Outputs.AnOutput*'
+plant "the kept plot data removed as the scratch folder is" native host_tool/export/gnuplot_drawing.cpp \
+  $'    if (keptFolder.empty()) {\n        fs::remove_all(folder, ignored);\n    }\n    if (picture.empty())' \
+  $'    fs::remove_all(folder, ignored);\n    if (picture.empty())' 'PictureFormats.*'
+plant "the CPU bars' labels joined by an underscore" native host_tool/export/plot.cpp \
+  'std::string row = setLabel(set) + copiesSuffix(count);' \
+  'std::string row = setLabel(set) + (count > 1 ? "_x" + std::to_string(count) : "");' 'PictureFormats.*'
+plant "the panels stacked in one column" native host_tool/export/plot.cpp \
+  'return {2, (panelCount + 1) / 2, plotGridPanelWidth, plotGridPanelHeight};' \
+  'return {1, panelCount, plotGridPanelWidth, plotGridPanelHeight};' 'Plot.*'
+plant "the fleet's slow machines drawn as the others" native host_tool/analysis/fleet_plot.cpp \
+  'if (ratio < threshold) {' 'if (ratio < 0) {'
+plant "the fleet's slow machines named highest first" native host_tool/analysis/fleet_plot.cpp \
+  'return a.ratio < b.ratio; });' 'return a.ratio > b.ratio; });'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

@@ -195,6 +195,16 @@ others_group() {
   build/native/tarne_host plot "$scratch/ram.json" "$scratch/ram.json" -o "$scratch/two.png"
   test -s "$scratch/two.png"
 
+  # A picture in another format, with what gnuplot drew it from kept and
+  # drawn again there.
+  in_doc docs/usage.md 'build/native/tarne_host plot ram.json -o ram.svg --keep-plot-data ram-plot'
+  in_doc docs/usage.md 'cd ram-plot && gnuplot plot.gp'
+  entry "tarne_host plot --keep-plot-data, redrawn by gnuplot (docs/usage.md)"
+  build/native/tarne_host plot "$scratch/ram.json" -o "$scratch/ram.svg" --keep-plot-data "$scratch/ram-plot"
+  rm "$scratch/ram-plot/picture.svg"
+  (cd "$scratch/ram-plot" && gnuplot plot.gp)
+  cmp "$scratch/ram.svg" "$scratch/ram-plot/picture.svg"
+
   # The report's three pages, from the files the entries above wrote: a
   # sweep, a comparison and the fleet's folder; each page states its policy
   # and holds its cases.

@@ -5,6 +5,7 @@
 #include "host_tool/analysis/compare.h"
 #include "host_tool/analysis/compare_json.h"
 #include "host_tool/analysis/fleet.h"
+#include "host_tool/analysis/fleet_plot.h"
 #include "host_tool/export/plot.h"
 #include "host_tool/export/results_csv.h"
 #include "host_tool/export/results_json.h"
@@ -54,8 +55,9 @@ int plotCommand(const PlotOptions& options)
     for (const std::string& path : options.inputPaths) {
         inputs.push_back({"result file", path});
     }
+    const std::vector<NamedFile> outputs = {{"picture", options.outputPath}};
     std::string refusal;
-    if (!distinctFiles({{"picture", options.outputPath}}, inputs, refusal)) {
+    if (!checkPicture(options.outputPath, options.dataFolder, refusal) || !distinctFiles(outputs, inputs, refusal)) {
         std::fprintf(stderr, "tarne_host: %s\n", refusal.c_str());
         return 2;
     }
@@ -73,7 +75,7 @@ int plotCommand(const PlotOptions& options)
         files.push_back(results);
     }
     std::string message;
-    const int exitCode = plotResults(files, options.outputPath, message);
+    const int exitCode = plotResults(files, options.outputPath, options.dataFolder, message);
     if (exitCode != 0) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
@@ -91,9 +93,10 @@ int fleetCommand(const FleetOptions& options)
     for (const std::string& path : paths) {
         inputs.push_back({"result file", path});
     }
+    const std::vector<NamedFile> outputs = {
+        {"JSON", options.jsonPath}, {"CSV", options.csvPath}, {"picture", options.plotPath}};
     std::string refusal;
-    if (!distinctFiles({{"JSON", options.jsonPath}, {"CSV", options.csvPath}, {"PNG", options.plotPath}}, inputs,
-                       refusal)) {
+    if (!checkPicture(options.plotPath, options.plotDataFolder, refusal) || !distinctFiles(outputs, inputs, refusal)) {
         std::fprintf(stderr, "tarne_host: %s\n", refusal.c_str());
         return 2;
     }
@@ -111,18 +114,8 @@ int fleetCommand(const FleetOptions& options)
         done = false;
     }
     if (!options.plotPath.empty()) {
-        // One curve per machine that counts, named by its label; the slow
-        // ones say so in the key.
-        std::vector<ResultsFile> files;
-        for (const FleetMachine& machine : fleet.machines) {
-            if (machine.state == MachineState::Ok || machine.state == MachineState::Flagged) {
-                ResultsFile file = machine.results;
-                file.path = machine.label + (machine.state == MachineState::Flagged ? " (slow)" : "") + ".json";
-                files.push_back(file);
-            }
-        }
         std::string message;
-        if (plotResults(files, options.plotPath, message) != 0) {
+        if (plotFleet(fleet, options.plotPath, options.plotDataFolder, message) != 0) {
             std::fprintf(stderr, "%s\n", message.c_str());
             done = false;
         }

@@ -7,6 +7,9 @@ namespace host_tool {
 
 namespace {
 
+const char* const keepPlotDataHelp =
+    "Keep the picture's gnuplot script (plot.gp) and data files in this folder, to edit and draw again there";
+
 void declareRun(CLI::App& run, RunSettings& options)
 {
     run.add_option("-t,--tests", options.tests, "Tests: cpu, cache, ram, several separated by commas, or all")
@@ -65,7 +68,10 @@ void declareRun(CLI::App& run, RunSettings& options)
                    "was started with: only the runs it lacks are made, and the file is kept current as --json "
                    "keeps it");
     run.add_option("--csv", options.csvPath, "Write one line per module run as CSV to this file");
-    run.add_option("--plot", options.plotPath, "Draw the results into this PNG file (needs gnuplot)");
+    CLI::Option* plot = run.add_option("--plot", options.plotPath,
+                                       "Draw the results into this picture, PNG, SVG or PDF by its extension "
+                                       "(needs gnuplot)");
+    run.add_option("--keep-plot-data", options.plotDataFolder, keepPlotDataHelp)->needs(plot);
     run.add_option("--keep-reports", options.reportsDirectory,
                    "Keep every run's report file in this directory");
     run.add_flag("--require-quiet", options.requireQuiet,
@@ -101,7 +107,9 @@ void declareCompare(CLI::App& compare, CompareOptions& options)
 void declarePlot(CLI::App& plot, PlotOptions& options)
 {
     plot.add_option("results", options.inputPaths, "Result files (JSON); each adds its own curves")->required();
-    plot.add_option("-o,--output", options.outputPath, "The PNG file to write")->required();
+    plot.add_option("-o,--output", options.outputPath, "The picture to write, PNG, SVG or PDF by its extension")
+        ->required();
+    plot.add_option("--keep-plot-data", options.dataFolder, keepPlotDataHelp);
 }
 
 void declareFleet(CLI::App& fleet, FleetOptions& options)
@@ -114,8 +122,11 @@ void declareFleet(CLI::App& fleet, FleetOptions& options)
         ->capture_default_str();
     fleet.add_option("--json", options.jsonPath, "Write the fleet's table as JSON to this file");
     fleet.add_option("--csv", options.csvPath, "Write one line per machine and case as CSV to this file");
-    fleet.add_option("--plot", options.plotPath, "Draw every machine's curves into this PNG file, the slow ones "
-                                                 "named so (needs gnuplot)");
+    CLI::Option* plot = fleet.add_option("--plot", options.plotPath,
+                                         "Draw per case every machine's ratio to the fleet's median into this "
+                                         "picture, PNG, SVG or PDF by its extension, the slow ones named (needs "
+                                         "gnuplot)");
+    fleet.add_option("--keep-plot-data", options.plotDataFolder, keepPlotDataHelp)->needs(plot);
 }
 
 void declareReference(CLI::App& reference, ReferenceOptions& options)

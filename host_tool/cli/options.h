@@ -23,6 +23,7 @@ struct CompareOptions {
 struct PlotOptions {
     std::vector<std::string> inputPaths;
     std::string outputPath;
+    std::string dataFolder; // where the gnuplot script and data are kept, when given
 };
 
 struct FleetOptions {
@@ -31,6 +32,7 @@ struct FleetOptions {
     std::string jsonPath;
     std::string csvPath;
     std::string plotPath;
+    std::string plotDataFolder; // where the gnuplot script and data are kept, when given
 };
 
 struct ReferenceOptions {

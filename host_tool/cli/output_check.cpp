@@ -1,7 +1,8 @@
 #include "host_tool/cli/output_check.h"
 
 #include "host_tool/base/file_output.h"
-#include "host_tool/export/plot.h"
+#include "host_tool/export/gnuplot_drawing.h"
+#include "host_tool/export/picture_format.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,9 @@ bool checkFile(const char* what, const std::string& path, std::string& error)
     return false;
 }
 
-bool checkReportsFolder(const std::string& folder, std::string& error)
+} // namespace
+
+bool checkFolder(const std::string& folder, std::string& error)
 {
     if (folder.empty()) {
         return true;
@@ -56,7 +59,17 @@ bool checkReportsFolder(const std::string& folder, std::string& error)
     return true;
 }
 
-} // namespace
+bool checkPicture(const std::string& path, const std::string& dataFolder, std::string& error)
+{
+    if (path.empty()) {
+        return true;
+    }
+    if (!pictureFormatOf(path)) {
+        error = pictureFormatRefusal(path);
+        return false;
+    }
+    return !findGnuplot(error).empty() && checkFolder(dataFolder, error);
+}
 
 bool distinctFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs, std::string& error)
 {
@@ -84,18 +97,18 @@ bool distinctFiles(const std::vector<NamedFile>& outputs, const std::vector<Name
 
 bool checkOutputs(const RunSettings& settings, std::string& error)
 {
-    if (!distinctFiles({{"JSON", settings.jsonPath}, {"CSV", settings.csvPath}, {"PNG", settings.plotPath}}, {},
+    if (!distinctFiles({{"JSON", settings.jsonPath}, {"CSV", settings.csvPath}, {"picture", settings.plotPath}}, {},
                        error)) {
         return false;
     }
+    if (!checkPicture(settings.plotPath, settings.plotDataFolder, error)) {
+        return false;
+    }
     if (!checkFile("JSON", settings.jsonPath, error) || !checkFile("CSV", settings.csvPath, error)
-        || !checkFile("PNG", settings.plotPath, error)) {
+        || !checkFile("picture", settings.plotPath, error)) {
         return false;
     }
-    if (!settings.plotPath.empty() && findGnuplot(error).empty()) {
-        return false;
-    }
-    return checkReportsFolder(settings.reportsDirectory, error);
+    return checkFolder(settings.reportsDirectory, error);
 }
 
 } // namespace host_tool

@@ -9,12 +9,18 @@
 
 namespace host_tool {
 
-// The JSON, CSV and PNG files are three different files, can be created or
-// appended to (a file that did not exist is removed again, one that did is
-// left as it was), --plot finds gnuplot, and the reports folder exists (it
-// is created) and takes a file. False with a message naming the first that
-// cannot.
+// The JSON, CSV and picture files are three different files, can be created
+// or appended to (a file that did not exist is removed again, one that did is
+// left as it was), the picture passes checkPicture, and the reports folder
+// passes checkFolder. False with a message naming the first that cannot.
 bool checkOutputs(const RunSettings& settings, std::string& error);
+
+// The folder exists (it is created) and takes a file; true for none given.
+bool checkFolder(const std::string& folder, std::string& error);
+
+// The picture's extension names a format, gnuplot is in PATH and the folder
+// that keeps its data, when given, passes checkFolder; true for no picture.
+bool checkPicture(const std::string& path, const std::string& dataFolder, std::string& error);
 
 // A file a command reads or writes, with what it is to a person ("JSON").
 struct NamedFile {

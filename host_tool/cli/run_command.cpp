@@ -97,8 +97,9 @@ bool writeOutputs(const RunSettings& settings, const SweepResult& sweep, const s
         ResultsFile results;
         results.path = settings.jsonPath.empty() ? "results" : settings.jsonPath;
         std::string message;
-        plotExitCode =
-            resultsFromJson(document, results, message) ? plotResults({results}, settings.plotPath, message) : 1;
+        plotExitCode = resultsFromJson(document, results, message)
+                           ? plotResults({results}, settings.plotPath, settings.plotDataFolder, message)
+                           : 1;
         if (plotExitCode != 0) {
             std::fprintf(stderr, "%s\n", message.c_str());
         }

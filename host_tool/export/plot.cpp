@@ -1,16 +1,9 @@
 #include "host_tool/export/plot.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/base/file_output.h"
-#include "host_tool/machine/system_facts.h"
-
-#include "host/child_process.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -18,21 +11,8 @@ namespace host_tool {
 
 namespace {
 
-constexpr double gnuplotTimeoutSeconds = 120.0;
-
-// gnuplot's single-quoted strings take everything literally but the quote,
-// which is doubled.
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text) {
-        result += c;
-        if (c == '\'') {
-            result += '\'';
-        }
-    }
-    return result + "'";
-}
+// Every panel starts afresh and reads tab-separated data.
+const char* const panelStart = "reset\nset datafile separator tab\n";
 
 // What names a file's curves: its name without folder and extension, or the
 // whole path when two files share that name; "(not finished)" after it when
@@ -121,9 +101,8 @@ std::vector<int> copyCountsOf(Test test, const std::vector<ResultsFile>& files)
 }
 
 // Bars per instruction set, one per file. Adds nothing when no file has a
-// CPU figure; false when a file cannot be written.
-bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, const fs::path& folder,
-              std::string& script, std::string& error)
+// CPU figure.
+void cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, GnuplotDrawing& drawing)
 {
     // Only the files with CPU figures: gnuplot refuses a bar series
     // without a valid point.
@@ -137,13 +116,16 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
         }
     }
     if (withFigures.empty()) {
-        return true;
+        return;
     }
-    std::string data;
+    std::string data = "# set";
+    for (size_t f : withFigures) {
+        data += "\t" + dataField(names[f]) + ": median\tmin\tmax";
+    }
+    data += "\n";
     for (InstructionSet set : allSets()) {
         for (int count : copyCountsOf(Test::Cpu, files)) {
-            // Quoted, gnuplot reads a label with a blank as one column.
-            std::string row = std::string("\"") + setLabel(set) + copiesSuffix(count) + "\"";
+            std::string row = setLabel(set) + copiesSuffix(count);
             bool rowHasFigure = false;
             for (size_t f : withFigures) {
                 const CaseSummary* found = nullptr;
@@ -153,8 +135,9 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
                         found = &summary;
                     }
                 }
-                row += found ? " " + exactNumber(*found->median) + " " + exactNumber(*found->min) + " " + exactNumber(*found->max)
-                             : " NaN NaN NaN";
+                row += found ? "\t" + exactNumber(*found->median) + "\t" + exactNumber(*found->min) + "\t"
+                                   + exactNumber(*found->max)
+                             : "\tNaN\tNaN\tNaN";
                 rowHasFigure = rowHasFigure || found != nullptr;
             }
             if (rowHasFigure) {
@@ -162,74 +145,71 @@ bool cpuPanel(const std::vector<ResultsFile>& files, const std::vector<std::stri
             }
         }
     }
-    if (!replaceFile((folder / "cpu.dat").string(), data, error)) {
-        return false;
-    }
-    script += "reset\nset title " + quoted(panelTitle(Test::Cpu)) + "\nset ylabel " + quoted(axisLabel(Test::Cpu))
+    drawing.dataFiles.push_back({"cpu.dat", data});
+    std::string& script = drawing.body;
+    script += std::string(panelStart) + "set title " + gnuplotQuoted(panelTitle(Test::Cpu)) + "\nset ylabel "
+              + gnuplotQuoted(axisLabel(Test::Cpu))
               + "\nset style data histograms\nset style histogram errorbars gap 2 lw 1\n"
                 "set style fill solid 0.6 border -1\nset yrange [0:*]\nset grid ytics\nset key top left\nplot ";
     for (size_t i = 0; i < withFigures.size(); ++i) {
         const size_t column = 2 + 3 * i;
         script += (i == 0 ? "'cpu.dat'" : ", ''") + std::string(" using ") + std::to_string(column) + ":"
                   + std::to_string(column + 1) + ":" + std::to_string(column + 2) + (i == 0 ? ":xtic(1)" : "")
-                  + " title " + quoted(names[withFigures[i]]);
+                  + " title " + gnuplotQuoted(names[withFigures[i]]);
     }
     script += "\n";
-    return true;
 }
 
 // The aggregate against the count of copies, one curve per case of the
 // test that ran with several, each beside its ideal line (dashed, in its
 // colour). Adds nothing when no such case did.
-bool scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
-                  const fs::path& folder, std::string& script, std::string& error)
+void scalingPanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
+                  GnuplotDrawing& drawing)
 {
-    std::vector<ScalingCurve> ofTest;
+    std::vector<ScalingCurve> curves;
     for (const ScalingCurve& curve : scalingCurves(files, names)) {
         if (curve.test == test) {
-            ofTest.push_back(curve);
+            curves.push_back(curve);
         }
     }
-    const std::vector<ScalingCurve>& curves = ofTest;
     if (curves.empty()) {
-        return true;
+        return;
     }
     std::string plots;
     int most = 1;
     for (size_t i = 0; i < curves.size(); ++i) {
-        std::string data;
+        std::string data = "# " + dataField(curves[i].title) + "\n# copies\tmedian\tmin\tmax\tideal\n";
         for (const ScalingPoint& point : curves[i].points) {
-            data += std::to_string(point.copies) + " " + exactNumber(point.median) + " " + exactNumber(point.min) + " "
-                    + exactNumber(point.max) + " " + (curves[i].single ? exactNumber(point.copies * *curves[i].single) : "NaN")
-                    + "\n";
+            data += std::to_string(point.copies) + "\t" + exactNumber(point.median) + "\t" + exactNumber(point.min)
+                    + "\t" + exactNumber(point.max) + "\t"
+                    + (curves[i].single ? exactNumber(point.copies * *curves[i].single) : "NaN") + "\n";
             most = std::max(most, point.copies);
         }
         const std::string dataName = std::string("scaling-") + testWord(test) + "-" + std::to_string(i) + ".dat";
-        if (!replaceFile((folder / dataName).string(), data, error)) {
-            return false;
-        }
+        drawing.dataFiles.push_back({dataName, data});
         const std::string colour = " linecolor " + std::to_string(i + 1);
-        plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6"
-                 + colour + " title " + quoted(curves[i].title);
+        plots += (plots.empty() ? "" : ", ") + gnuplotQuoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6"
+                 + colour + " title " + gnuplotQuoted(curves[i].title);
         if (curves[i].single) {
-            plots += ", " + quoted(dataName) + " using 1:5 with lines dashtype 2" + colour + " title "
-                     + quoted(curves[i].title + " ideal");
+            // Unnamed: the panel's title says what a dashed line is.
+            plots += ", " + gnuplotQuoted(dataName) + " using 1:5 with lines dashtype 2" + colour + " notitle";
         }
     }
-    script += "reset\nset title " + quoted(std::string(testWord(test)) + " scaling: the sum of the copies' figures "
-                                           "against the count of copies, each case beside its ideal line (k x one "
-                                           "copy's)")
-              + "\nset ylabel " + quoted("aggregate " + std::string(axisLabel(test)))
-              + "\nset xlabel 'copies at once, one per core'\n"
-                "set xrange [0.5:" + exactNumber(most + 0.5) + "]\nset xtics 1\nset yrange [0:*]\nset grid\n"
-                "set key top left\nplot " + plots + "\n";
-    return true;
+    drawing.body += std::string(panelStart) + "set title "
+                    + gnuplotQuoted(std::string(testWord(test)) + " scaling: the copies' figures added, against the "
+                                    "count of copies; dashed: k x one copy's")
+                    + "\nset ylabel " + gnuplotQuoted("aggregate " + std::string(axisLabel(test)))
+                    + "\nset xlabel 'copies at once, one per core'\nset xrange [0.5:" + exactNumber(most + 0.5)
+                    + "]\nset xtics 1\nset yrange [0:*]\nset grid\n"
+                    // Beyond a few curves the key would cover them.
+                    + (curves.size() > 6 ? "set key outside right top\n" : "set key top left\n") + "plot " + plots
+                    + "\n";
 }
 
 // One curve per file, instruction set and count of copies. Adds nothing when
 // no file has a figure of the test.
-bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
-               const fs::path& folder, std::string& script, std::string& error)
+void sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
+               GnuplotDrawing& drawing)
 {
     std::string plots;
     int smallest = 0;
@@ -245,38 +225,46 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                         continue;
                     }
                     const int size = summary.spec.sizeKb;
-                    data += std::to_string(size) + " " + exactNumber(*summary.median) + " " + exactNumber(*summary.min) + " "
-                            + exactNumber(*summary.max) + "\n";
+                    data += std::to_string(size) + "\t" + exactNumber(*summary.median) + "\t"
+                            + exactNumber(*summary.min) + "\t" + exactNumber(*summary.max) + "\n";
                     smallest = smallest == 0 ? size : std::min(smallest, size);
                     largest = std::max(largest, size);
                 }
                 if (data.empty()) {
                     continue;
                 }
-                const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set)
-                                             + "-" + std::to_string(count) + ".dat";
-                if (!replaceFile((folder / dataName).string(), data, error)) {
-                    return false;
-                }
                 const std::string label = setLabel(set) + copiesSuffix(count);
                 const std::string title = files.size() == 1 ? label : label + " " + names[f];
-                plots += (plots.empty() ? "" : ", ") + quoted(dataName) + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 title "
-                         + quoted(title);
+                const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set)
+                                             + "-" + std::to_string(count) + ".dat";
+                drawing.dataFiles.push_back(
+                    {dataName, "# " + dataField(title) + "\n# size in KB\tmedian\tmin\tmax\n" + data});
+                plots += (plots.empty() ? "" : ", ") + gnuplotQuoted(dataName)
+                         + " using 1:2:3:4 with yerrorlines lw 2 pt 7 ps 0.6 title " + gnuplotQuoted(title);
             }
         }
     }
     if (plots.empty()) {
-        return true;
+        return;
     }
     const double low = smallest / 1.5;
     const double high = largest * 1.5;
-    std::string tics;
+    std::vector<int> sizes;
     for (int size : sizeTable(test)) {
         if (size >= smallest && size <= largest) {
-            tics += (tics.empty() ? "" : ", ") + quoted(sizeLabel(size)) + " " + std::to_string(size);
+            sizes.push_back(size);
         }
     }
-    script += "reset\nset title " + quoted(panelTitle(test)) + "\nset ylabel " + quoted(axisLabel(test))
+    // Beyond ten sizes every other tic goes unlabelled (4K, 16K, 64K...):
+    // the labels would run into each other.
+    std::string tics;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string label = sizes.size() > 10 && i % 2 == 1 ? "" : sizeLabel(sizes[i]);
+        tics += (tics.empty() ? "" : ", ") + gnuplotQuoted(label) + " " + std::to_string(sizes[i]);
+    }
+    std::string& script = drawing.body;
+    script += std::string(panelStart) + "set title " + gnuplotQuoted(panelTitle(test)) + "\nset ylabel "
+              + gnuplotQuoted(axisLabel(test))
               + "\nset xlabel 'working-set size (log2 axis)'\nset logscale x 2\nset xrange [" + exactNumber(low) + ":"
               + exactNumber(high) + "]\nset xtics (" + tics + ")\nset yrange [0:*]\nset grid\nset key top right\n";
     int arrow = 1;
@@ -287,12 +275,11 @@ bool sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
         const std::string at = std::to_string(mark.kb);
         script += "set arrow " + std::to_string(arrow) + " from " + at + ", graph 0 to " + at
                   + ", graph 1 nohead dashtype 2 linecolor rgb '#707070'\n";
-        script += "set label " + std::to_string(arrow) + " " + quoted(mark.label) + " at " + at
+        script += "set label " + std::to_string(arrow) + " " + gnuplotQuoted(mark.label) + " at " + at
                   + ", graph 0.03 rotate by 90 offset -0.8,0 textcolor rgb '#505050'\n";
         ++arrow;
     }
     script += "plot " + plots + "\n";
-    return true;
 }
 
 } // namespace
@@ -335,88 +322,47 @@ std::vector<ScalingCurve> scalingCurves(const std::vector<ResultsFile>& files, c
     return curves;
 }
 
-std::string findGnuplot(std::string& message)
+PanelGrid panelGrid(int panelCount)
 {
-    const std::string gnuplot = findProgramInPath("gnuplot");
-    if (gnuplot.empty()) {
-        message = "gnuplot is needed for pictures and is not in PATH; install it with "
-                  "\"apt-get install gnuplot-nox\" (Debian, Ubuntu) or from gnuplot.info";
+    if (panelCount <= 1) {
+        return {1, 1, plotPanelWidth, plotPanelHeight};
     }
-    return gnuplot;
+    return {2, (panelCount + 1) / 2, plotGridPanelWidth, plotGridPanelHeight};
 }
 
-int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, std::string& message)
+int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, const std::string& keptFolder,
+                std::string& message)
 {
-    const std::string gnuplot = findGnuplot(message);
-    if (gnuplot.empty()) {
-        message = "tarne_host: " + message;
-        return plotExitNoGnuplot;
-    }
-    const fs::path folder = fs::temp_directory_path() / ("tarne_host-plot-" + std::to_string(thisProcessId()));
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder, ignored);
-
     const std::vector<std::string> names = fileNames(files);
-    std::string panels;
+    GnuplotDrawing panels;
     int panelCount = 0;
+    // The size panels first, then the scaling ones: with two tests and
+    // copies, each scaling panel stands below its test's.
     for (Test test : allTests()) {
-        const size_t before = panels.size();
-        const bool written = test == Test::Cpu ? cpuPanel(files, names, folder, panels, message)
-                                               : sizePanel(test, files, names, folder, panels, message);
-        if (!written) {
-            fs::remove_all(folder, ignored);
-            return 1;
+        const size_t before = panels.body.size();
+        if (test == Test::Cpu) {
+            cpuPanel(files, names, panels);
+        } else {
+            sizePanel(test, files, names, panels);
         }
-        panelCount += panels.size() > before ? 1 : 0;
+        panelCount += panels.body.size() > before ? 1 : 0;
     }
     for (Test test : allTests()) {
-        const size_t before = panels.size();
-        if (!scalingPanel(test, files, names, folder, panels, message)) {
-            fs::remove_all(folder, ignored);
-            return 1;
-        }
-        panelCount += panels.size() > before ? 1 : 0;
+        const size_t before = panels.body.size();
+        scalingPanel(test, files, names, panels);
+        panelCount += panels.body.size() > before ? 1 : 0;
     }
     if (panelCount == 0) {
         message = "tarne_host: the result files hold no figure to draw";
-        fs::remove_all(folder, ignored);
         return 1;
     }
-    // gnuplot draws into the scratch folder; the picture then replaces the
-    // output whole, as every other output does.
-    const std::string output = fs::absolute(outputPath, ignored).string();
-    const std::string script = "set terminal pngcairo noenhanced size " + std::to_string(plotPanelWidth) + ","
-                               + std::to_string(plotPanelHeight * panelCount) + " font 'sans,10'\nset output "
-                               + quoted("picture.png") + "\nset multiplot layout " + std::to_string(panelCount)
-                               + ",1\n" + panels + "unset multiplot\nset output\n";
-    if (!replaceFile((folder / "plot.gp").string(), script, message)) {
-        fs::remove_all(folder, ignored);
-        return 1;
-    }
-
-    module_host::ChildProcess process;
-    module_host::ChildLaunch launch;
-    launch.program = gnuplot;
-    launch.arguments = {"plot.gp"};
-    launch.workingDirectory = folder.string();
-    int exitCode = -1;
-    std::string error;
-    const bool ran = process.start(launch, error) && process.wait(gnuplotTimeoutSeconds, exitCode);
-    std::ifstream drawn(folder / "picture.png", std::ios::binary);
-    const std::string picture((std::istreambuf_iterator<char>(drawn)), std::istreambuf_iterator<char>());
-    drawn.close();
-    fs::remove_all(folder, ignored);
-    if (!ran || exitCode != 0 || picture.empty()) {
-        message = "tarne_host: gnuplot could not draw " + output
-                  + (ran ? " (exit code " + std::to_string(exitCode) + ")" : ": " + error);
-        return 1;
-    }
-    if (!replaceFile(output, picture, error)) {
-        message = "tarne_host: " + error;
-        return 1;
-    }
-    return 0;
+    const PanelGrid grid = panelGrid(panelCount);
+    GnuplotDrawing drawing = panels;
+    drawing.width = grid.panelWidth * grid.columns;
+    drawing.height = grid.panelHeight * grid.rows;
+    drawing.body = "set multiplot layout " + std::to_string(grid.rows) + "," + std::to_string(grid.columns) + "\n"
+                   + panels.body + "unset multiplot\n";
+    return drawPicture(drawing, outputPath, keptFolder, message);
 }
 
 } // namespace host_tool

@@ -1,11 +1,13 @@
 #pragma once
-// Pictures of result files, drawn by gnuplot into one PNG: one panel per
-// test, figure against working-set size (log2 axis) with one curve per
-// instruction set and file, the spread of the repetitions as error bars and
-// the processor's caches as vertical lines; CPU results as bars. Results of
+// Pictures of result files, drawn by gnuplot into one PNG, SVG or PDF (by the
+// output's extension): one panel per test, figure against working-set size
+// (log2 axis) with one curve per instruction set and file, the spread of the
+// repetitions as error bars and the processor's caches as vertical lines;
+// CPU results as bars. Results of
 // several copies at once add a curve per count to those panels and, per
 // test, a scaling panel: the aggregate against the count of copies, per
 // size, beside the ideal line k x aggregate(1).
+#include "host_tool/export/gnuplot_drawing.h"
 #include "host_tool/export/results_json.h"
 
 #include <optional>
@@ -14,12 +16,21 @@
 
 namespace host_tool {
 
-// Panel size in pixels; the picture is one panel wide and one panel high
-// per test.
+// Panel sizes in pixels: one panel alone is large; several stand in two
+// columns of smaller ones, so that CPU and RAM with their two scaling panels
+// fit a screen of 1,920 x 1,080.
 constexpr int plotPanelWidth = 1024;
 constexpr int plotPanelHeight = 640;
+constexpr int plotGridPanelWidth = 800;
+constexpr int plotGridPanelHeight = 500;
 
-constexpr int plotExitNoGnuplot = 2;
+struct PanelGrid {
+    int columns;
+    int rows;
+    int panelWidth;
+    int panelHeight;
+};
+PanelGrid panelGrid(int panelCount);
 
 // One curve of the scaling panel: a case of one file (test, set, size) at
 // every count of copies it ran with, and its one-copy median when it has one.
@@ -55,11 +66,9 @@ const char* axisLabel(Test test);
 // " x2" after a case of two copies, nothing after one of one.
 std::string copiesSuffix(int copies);
 
-// gnuplot's full path, or empty with a message saying how to install it.
-std::string findGnuplot(std::string& message);
-
-// 0 when the picture is written; plotExitNoGnuplot, with a message saying how
-// to install it, when gnuplot is not in PATH; 1 with a message otherwise.
-int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, std::string& message);
+// What drawPicture returns (gnuplot_drawing.h); 1 also when the files hold
+// no figure. keptFolder, when not empty, keeps the script and data files.
+int plotResults(const std::vector<ResultsFile>& files, const std::string& outputPath, const std::string& keptFolder,
+                std::string& message);
 
 } // namespace host_tool

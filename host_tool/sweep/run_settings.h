@@ -39,6 +39,7 @@ struct RunSettings {
     std::string resumePath;
     std::string csvPath;
     std::string plotPath;
+    std::string plotDataFolder; // where the picture's gnuplot script and data are kept, when given
     std::string reportsDirectory; // where every run's report is kept, when given
     bool requireQuiet = false;    // refuse, rather than warn, when the machine is not quiet
     std::vector<std::string> acceptedNoise; // conditions --require-quiet lets pass

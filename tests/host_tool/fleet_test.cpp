@@ -1,5 +1,6 @@
 // tarne_host fleet on hand-made result files: which machines are slow and
 // why, which failed or are missing, and the exit code a health check reads.
+#include "picture_check.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,35 @@ TEST(Fleet, JsonAndCsvHoldEveryMachinesRatio)
               "n3,ok,RAM,SSE2,4,1,MB/s,10000,1\nn3,ok,RAM,SSE2,1024,1,MB/s,5000,1\n"
               "bad,unreadable,,,,,,,\n");
     EXPECT_EQ(readFile(dir.file("f.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// Sixty machines: one strip per case, every machine a dot in it, the slow
+// ones apart and named beside their strip, lowest first.
+TEST(Fleet, ManyMachinesAreDrawnAsOneStripPerCase)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 60; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%02d.json", i);
+        const double ram4K = 10000.0 + (i % 7) * 20;
+        const double ram1M = i == 7 ? 3000 : i == 41 ? 2500 : 5000;
+        writeFile(dir.file(name), resultsFile({"", ram4K, ram1M, "performance", "1.0.0", false}));
+    }
+    const ToolResult result = runTool({{"fleet", ".", "--plot", "f.png", "--keep-plot-data", "kept"}}, dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const PngSize size = pngSize(dir.file("f.png"));
+    ASSERT_TRUE(size.isPng);
+    EXPECT_EQ(size.width, 1280u);
+    EXPECT_EQ(size.height, 110u + 2 * 48u); // two cases
+    const std::string dots = readFile(dir.file("kept/fleet.dat"));
+    EXPECT_EQ(std::count(dots.begin(), dots.end(), '\n'), 1 + 60 + 58) << dots; // a header, 60 of 4K, 58 of 1M
+    const std::string slow = readFile(dir.file("kept/fleet-slow.dat"));
+    EXPECT_NE(slow.find("\tn07\tRAM SSE2 1M\n"), std::string::npos) << slow;
+    EXPECT_NE(slow.find("\tn41\tRAM SSE2 1M\n"), std::string::npos) << slow;
+    EXPECT_EQ(std::count(slow.begin(), slow.end(), '\n'), 1 + 2) << slow;
+    EXPECT_NE(readFile(dir.file("kept/plot.gp")).find("set label 'n41 0.500, n07 0.600' at graph 1, first 1 "),
+              std::string::npos);
 }
 
 TEST(Fleet, NoResultFilesIsAnError)

@@ -47,17 +47,22 @@ TEST(Outputs, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyModuleStarts)
     const Unwritable cases[] = {
         {"JSON in a missing folder", {"--json", "missing/r.json"}, "tarne_host: cannot write the JSON file missing/r.json\n"},
         {"CSV in a missing folder", {"--csv", "missing/r.csv"}, "tarne_host: cannot write the CSV file missing/r.csv\n"},
-        {"PNG in a missing folder", {"--plot", "missing/r.png"}, "tarne_host: cannot write the PNG file missing/r.png\n"},
+        {"PNG in a missing folder", {"--plot", "missing/r.png"}, "tarne_host: cannot write the picture file missing/r.png\n"},
         {"JSON onto a folder", {"--json", "folder"}, "tarne_host: cannot write the JSON file folder\n"},
         {"reports folder under a file", {"--keep-reports", "file/reports"},
          "tarne_host: cannot create the folder file/reports\n"},
         {"a good JSON, a bad CSV", {"--json", "r.json", "--csv", "missing/r.csv"},
          "tarne_host: cannot write the CSV file missing/r.csv\n"},
         {"PNG without gnuplot", {"--plot", "r.png"}, "apt-get install gnuplot-nox", true},
+        {"a picture of no format drawn", {"--plot", "r.gif"},
+         "tarne_host: cannot draw r.gif: the picture's format is chosen by its extension, .png, .svg or .pdf\n"},
+        {"a picture without an extension", {"--json", "r.json", "--plot", "r"}, "tarne_host: cannot draw r: "},
+        {"plot data under a file", {"--plot", "r.svg", "--keep-plot-data", "file/data"},
+         "tarne_host: cannot create the folder file/data\n"},
         {"JSON and CSV into one file", {"--json", "same.out", "--csv", "same.out"},
          "tarne_host: the JSON and CSV outputs name one file, same.out and same.out: one would overwrite the other\n"},
-        {"one file spelled two ways", {"--json", "folder/../r.json", "--plot", "./r.json"},
-         "tarne_host: the JSON and PNG outputs name one file, folder/../r.json and ./r.json"},
+        {"one file spelled two ways", {"--json", "folder/../r.png", "--plot", "./r.png"},
+         "tarne_host: the JSON and picture outputs name one file, folder/../r.png and ./r.png"},
     };
     for (const Unwritable& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
-// plot: a PNG of one panel per test; without gnuplot, or with a result file
-// it cannot read, a message and exit code 2.
+// plot: a picture of one panel per test, alone large or in two columns of
+// smaller ones; without gnuplot, or with a result file it cannot read, a
+// message and exit code 2.
+#include "picture_check.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -36,34 +37,7 @@ const char* const copies = R"({"format": "tarne_host results", "version": 2, "ca
   {"test": "RAM", "set": "SSE2", "sizeKb": 16384, "copies": 2, "failed": false, "aggregate": {"median": 12000, "min": 11000, "max": 13000}}
  ]})";
 
-struct PngSize {
-    bool isPng = false;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-uint32_t bigEndian(const std::string& bytes, size_t at)
-{
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24
-           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16
-           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8
-           | static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
-}
-
-// The signature, then the IHDR chunk with width and height.
-PngSize pngSize(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    PngSize size;
-    size.isPng = bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0;
-    if (size.isPng) {
-        size.width = bigEndian(bytes, 16);
-        size.height = bigEndian(bytes, 20);
-    }
-    return size;
-}
-
-TEST(Plot, OnePanelPerTestInOnePng)
+TEST(Plot, OnePanelPerTestInOnePngInTwoColumns)
 {
     ScratchDir dir;
     writeFile(dir.file("ram.json"), twoSets);
@@ -71,15 +45,16 @@ TEST(Plot, OnePanelPerTestInOnePng)
     writeFile(dir.file("copies.json"), copies);
     struct Case {
         std::vector<std::string> inputs;
+        uint32_t width;
         uint32_t height;
     };
     const Case cases[] = {
-        {{"ram.json"}, 640},
-        {{"cpu.json"}, 640},             // bars
-        {{"ram.json", "cpu.json"}, 1280}, // two tests, two panels
-        {{"ram.json", "ram.json"}, 640},  // two files of one test, side by side
-        {{"copies.json"}, 2560},          // CPU, RAM, and a scaling panel of each
-        {{"copies.json", "ram.json"}, 2560},
+        {{"ram.json"}, 1024, 640},
+        {{"cpu.json"}, 1024, 640},             // bars
+        {{"ram.json", "cpu.json"}, 1600, 500},  // two tests, two panels side by side
+        {{"ram.json", "ram.json"}, 1024, 640},  // two files of one test, in one panel
+        {{"copies.json"}, 1600, 1000},          // CPU and RAM above the scaling panel of each
+        {{"copies.json", "ram.json"}, 1600, 1000},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"plot"};
@@ -92,7 +67,7 @@ TEST(Plot, OnePanelPerTestInOnePng)
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         const PngSize size = pngSize(dir.file("picture.png"));
         ASSERT_TRUE(size.isPng);
-        EXPECT_EQ(size.width, 1024u);
+        EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
     }
 }
