@@ -427,6 +427,15 @@ plant "the report's policy lets the page fetch from anywhere" native host_tool/e
 plant "the report's table gives the medians a decimal the files do not have" native host_tool/export/report_sweep.cpp \
   '"</td><td class=\"n\">" + figureText(summary.median)' '"</td><td class=\"n\">" + fixedOrDash(summary.median, 1)'
 
+# run --quick: its sizes from the caches, a copy on every core, and the
+# options it refuses beside it.
+plant "the quick check's large size only twice the largest cache" native host_tool/sweep/quick_check.cpp \
+  'if (*size >= 8 * largestKb) {' 'if (*size >= 2 * largestKb) {' 'QuickCheck.*'
+plant "the quick check runs one copy" native host_tool/sweep/quick_check.cpp \
+  'settings.copies = {"all"};' 'settings.copies = {"1"};' 'QuickCheck.*'
+plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
+  '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' 'QuickCheck.*'
+
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   if [ "$unapplied" -ne 0 ]; then
