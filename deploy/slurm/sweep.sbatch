@@ -45,7 +45,9 @@ for node in $(scontrol show hostnames "$SLURM_JOB_NODELIST"); do
   files+=("$out/$node.json")
 done
 
-# One task per node, with every CPU of its node (SLURM_CPUS_ON_NODE there);
+# One task per node, with every CPU of its node (--whole: Slurm 20.11 gave a
+# step only the CPUs its tasks asked for; later versions do so only with
+# --exact);
 # a node whose sweep fails does not stop the others. The node's name reaches
 # the file name and the output's labels inside the task, as values, never
 # through a shell's reading of them.

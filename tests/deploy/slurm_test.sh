@@ -85,8 +85,9 @@ pids+=($!)
 host=$(hostname -s)
 # Two CPUs a node where the machine has them (both nodes' are the same two
 # of this machine): what a node's job sees is its node's CPUs, bound by
-# task/affinity. task/cgroup is left out: it would make control groups in
-# this machine's own tree, which a test must leave as it found it.
+# task/affinity, under select/cons_tres as clusters run it. task/cgroup is
+# left out: it would make control groups in this machine's own tree, which a
+# test must leave as it found it.
 node_cpus=1
 [ "$(nproc)" -ge 2 ] && node_cpus=2
 export SLURM_CONF="$scratch/slurm.conf"
@@ -110,7 +111,7 @@ TaskPlugin=task/affinity
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 SchedulerType=sched/builtin
-SelectType=select/linear
+SelectType=select/cons_tres
 MpiDefault=none
 ReturnToService=2
 NodeName=n1 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[1]} CPUs=$node_cpus State=UNKNOWN
