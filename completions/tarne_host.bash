@@ -63,7 +63,7 @@ _tarne_host()
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
                                      --warmup --module --marker --core --copies --cores --grace --json --resume --csv --plot --keep-plot-data --keep-reports
-                                     --require-quiet --accept-noise --help" -- "$cur"))
+                                     --require-quiet --accept-noise --quick --help" -- "$cur"))
             ;;
         compare)
             case $prev in

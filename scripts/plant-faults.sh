@@ -455,6 +455,15 @@ plant "the fleet's slow machines drawn as the others" native host_tool/analysis/
 plant "the fleet's slow machines named highest first" native host_tool/analysis/fleet_plot.cpp \
   'return a.ratio < b.ratio; });' 'return a.ratio > b.ratio; });'
 
+# run --quick: its sizes from the caches, a copy on every core, and the
+# options it refuses beside it.
+plant "the quick check's large size only twice the largest cache" native host_tool/sweep/quick_check.cpp \
+  'if (*size >= 8 * largestKb) {' 'if (*size >= 2 * largestKb) {' 'QuickCheck.*'
+plant "the quick check runs one copy" native host_tool/sweep/quick_check.cpp \
+  'settings.copies = {"all"};' 'settings.copies = {"1"};' 'QuickCheck.*'
+plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
+  '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' 'QuickCheck.*'
+
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   if [ "$unapplied" -ne 0 ]; then

@@ -223,10 +223,23 @@ others_group() {
     grep -q '<tr class="case' "$scratch/$page.html"
   done
 
+  # The quick check and a reference made of it, as they are, into the
+  # scratch folder.
+  in_doc docs/fleet.md 'tarne_host run --quick --json quick.json'
+  in_doc docs/fleet.md 'tarne_host reference quick/ -o /etc/tarne/reference.json'
+  entry "the quick check and its reference (docs/fleet.md)"
+  mkdir -p "$scratch/quick"
+  build/native/tarne_host run --quick --json "$scratch/quick/quick.json"
+  build/native/tarne_host reference "$scratch/quick" -o "$scratch/quick-reference.json"
+  grep -q '"format": "tarne_host reference"' "$scratch/quick-reference.json"
+
   # The sweep on many machines through Slurm: the batch script on a cluster of
-  # two nodes that its test starts and ends; one size of one second each.
+  # two nodes that its test starts and ends; one size of one second each. The
+  # same test runs the health-check script on both nodes as slurmd runs its
+  # HealthCheckProgram.
   in_doc docs/fleet.md 'sbatch --wait -N 4 deploy/slurm/sweep.sbatch results/'
-  entry "the fleet through Slurm (tests/deploy/slurm_test.sh, docs/fleet.md)"
+  in_doc docs/fleet.md 'HealthCheckProgram=/usr/local/sbin/tarne-healthcheck.sh'
+  entry "the fleet and the health check through Slurm (tests/deploy/slurm_test.sh, docs/fleet.md)"
   tests/deploy/slurm_test.sh
 
   # Another marker word, as the module's protocol gives it: configured for

@@ -14,9 +14,18 @@
 #   TARNE_THRESHOLD= (unset: fleet's own) TARNE_HOST=tarne_host (the program)
 # The job fails (and sbatch --wait with it) when a node's sweep failed or the
 # fleet names a machine slow, failed or missing.
+#
+# Each node is the job's alone, with all its memory (--mem=0) and, for its
+# one sweep, all its CPUs (the step takes the whole node and its task every
+# CPU of it), so that TARNE_COPIES=all runs one copy per CPU of the node.
+# Ten minutes fit the defaults (about 30 s) with room; a longer sweep needs
+# sbatch --time. Each line of a sweep's output in the job's output begins
+# with its node's name.
 #SBATCH --job-name=tarne-sweep
 #SBATCH --exclusive
+#SBATCH --mem=0
 #SBATCH --ntasks-per-node=1
+#SBATCH --time=00:10:00
 set -uo pipefail
 
 out=${1:?usage: sbatch --wait -N NODES sweep.sbatch RESULTS_FOLDER}
@@ -36,13 +45,17 @@ for node in $(scontrol show hostnames "$SLURM_JOB_NODELIST"); do
   files+=("$out/$node.json")
 done
 
-# One task per node; a node whose sweep fails does not stop the others. The
-# node's name reaches the file name inside the task, as an argument, never
-# through a shell's reading of the values.
+# One task per node, with every CPU of its node (--whole: Slurm 20.11 gave a
+# step only the CPUs its tasks asked for; later versions do so only with
+# --exact);
+# a node whose sweep fails does not stop the others. The node's name reaches
+# the file name and the output's labels inside the task, as values, never
+# through a shell's reading of them.
 sweep_status=0
-TARNE_OUT="$out" srun --nodes="$SLURM_JOB_NUM_NODES" --ntasks-per-node=1 --kill-on-bad-exit=0 \
-  bash -c 'exec "$@" --json "$TARNE_OUT/$SLURMD_NODENAME.json"' tarne-sweep "$tool" "${sweep[@]}" \
-  || sweep_status=$?
+TARNE_OUT="$out" srun --nodes="$SLURM_JOB_NUM_NODES" --ntasks-per-node=1 --whole --kill-on-bad-exit=0 \
+  bash -c 'set -o pipefail
+    "$@" --json "$TARNE_OUT/$SLURMD_NODENAME.json" 2>&1 | awk -v node="$SLURMD_NODENAME" "{ print node \": \" \$0; fflush() }"' \
+  tarne-sweep "$tool" "${sweep[@]}" || sweep_status=$?
 
 fleet_status=0
 "$tool" "${fleet[@]}" "${files[@]}" > "$out/fleet.txt" || fleet_status=$?

@@ -10,6 +10,22 @@ namespace {
 const char* const keepPlotDataHelp =
     "Keep the picture's gnuplot script (plot.gp) and data files in this folder, to edit and draw again there";
 
+// --quick chooses the cases, their length and the copies itself: an option
+// that would choose them too is refused beside it, not silently overridden.
+void declareQuick(CLI::App& run, RunSettings& options)
+{
+    CLI::Option* quick = run.add_flag(
+        "--quick", options.quick,
+        "The quick check: CPU SSE2, and RAM SSE2 inside the L2 cache and far beyond the last-level cache (256M "
+        "where the system reports no caches), one copy per usable core, 3 runs of 1 s; about 20 s. It sets "
+        "--tests, --sets, --sizes, --seconds, --repetitions and --copies, and refuses them beside it, as it "
+        "refuses --core, --until-cv, --max-repetitions and --warmup");
+    for (const char* chosen : {"--tests", "--sets", "--sizes", "--seconds", "--repetitions", "--copies", "--core",
+                               "--until-cv", "--max-repetitions", "--warmup"}) {
+        quick->excludes(run.get_option(chosen));
+    }
+}
+
 void declareRun(CLI::App& run, RunSettings& options)
 {
     run.add_option("-t,--tests", options.tests, "Tests: cpu, cache, ram, several separated by commas, or all")
@@ -82,6 +98,7 @@ void declareRun(CLI::App& run, RunSettings& options)
                    "hypervisor")
         ->delimiter(',')
         ->check(CLI::IsMember(preSweepConditions));
+    declareQuick(run, options);
 }
 
 void declareCompare(CLI::App& compare, CompareOptions& options)

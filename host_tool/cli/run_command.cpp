@@ -12,6 +12,7 @@
 #include "host_tool/sweep/plan.h"
 #include "host_tool/export/plot.h"
 #include "host_tool/sweep/progress.h"
+#include "host_tool/sweep/quick_check.h"
 #include "host_tool/export/results_csv.h"
 #include "host_tool/export/results_json.h"
 #include "host_tool/export/results_table.h"
@@ -298,6 +299,11 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
 {
     installStopRequest();
     completeRunSettings(settings);
+    if (settings.quick) {
+        const QuickSizes sizes = quickCheckSizes(cacheLevels(-1));
+        applyQuickCheck(settings, sizes);
+        std::fprintf(stderr, "tarne_host: %s\n", quickCheckText(sizes).c_str());
+    }
     std::vector<CaseSpec> cases;
     SweepFrame frame;
     SweepJournal journal;

@@ -43,6 +43,7 @@ struct RunSettings {
     std::string reportsDirectory; // where every run's report is kept, when given
     bool requireQuiet = false;    // refuse, rather than warn, when the machine is not quiet
     std::vector<std::string> acceptedNoise; // conditions --require-quiet lets pass
+    bool quick = false;           // the quick check's cases, in place of the words above (quick_check.h)
     // Not options: where the module starts of this process get their
     // folders; the counts of copies and the cores they take (copy i on
     // coreOrder[i]; empty: not pinned), from the words above and the machine.

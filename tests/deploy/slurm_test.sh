@@ -6,8 +6,12 @@
 # Checks both nodes' results and the fleet's table, then a job where n2's
 # module reports a tenth of its figures (the fleet names it slow and the job
 # fails), then one where n2's sweep fails: sbatch --wait must fail and the
-# fleet must not take n2's file from an earlier job for a result. Last, that no daemon is left running and
-# no port left bound.
+# fleet must not take n2's file from an earlier job for a result. Then a job
+# with TARNE_COPIES=all, whose sweeps must run one copy per CPU of their node
+# (two each, bound by task/affinity), and deploy/slurm/tarne-healthcheck.sh:
+# n1 passes against its own quick check, n2 is drained against a reference it
+# cannot meet, with its reason in sinfo -R, and is not resumed by a later
+# check it passes. Last, that no daemon is left running and no port left bound.
 #
 #   tests/deploy/slurm_test.sh [TARNE_HOST]   (default build/native/tarne_host)
 #
@@ -79,6 +83,13 @@ munged --foreground --force --socket="$scratch/munge/socket" --key-file="$scratc
 pids+=($!)
 
 host=$(hostname -s)
+# Two CPUs a node where the machine has them (both nodes' are the same two
+# of this machine): what a node's job sees is its node's CPUs, bound by
+# task/affinity, under select/cons_tres as clusters run it. task/cgroup is
+# left out: it would make control groups in this machine's own tree, which a
+# test must leave as it found it.
+node_cpus=1
+[ "$(nproc)" -ge 2 ] && node_cpus=2
 export SLURM_CONF="$scratch/slurm.conf"
 cat > "$SLURM_CONF" <<EOF
 ClusterName=tarnetest
@@ -96,15 +107,15 @@ SlurmdPidFile=$scratch/spool/%n/slurmd.pid
 SlurmctldLogFile=$scratch/log/slurmctld.log
 SlurmdLogFile=$scratch/log/slurmd.%n.log
 ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
+TaskPlugin=task/affinity
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 SchedulerType=sched/builtin
-SelectType=select/linear
+SelectType=select/cons_tres
 MpiDefault=none
 ReturnToService=2
-NodeName=n1 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[1]} CPUs=1 State=UNKNOWN
-NodeName=n2 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[2]} CPUs=1 State=UNKNOWN
+NodeName=n1 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[1]} CPUs=$node_cpus State=UNKNOWN
+NodeName=n2 NodeHostname=$host NodeAddr=127.0.0.1 Port=${ports[2]} CPUs=$node_cpus State=UNKNOWN
 PartitionName=fleet Nodes=n1,n2 Default=YES MaxTime=10 State=UP
 EOF
 for _ in $(seq 100); do [ -S "$scratch/munge/socket" ] && break; sleep 0.1; done
@@ -219,4 +230,52 @@ cat "$scratch/failing.out"
 [ "$status" -ne 0 ] || fail "sbatch --wait returned 0 although n2's sweep failed"
 grep -qE '^n1 +ok ' "$results/fleet.txt" || fail "n1 not ok in the fleet's table of the failing job"
 grep -qE '^n2 +missing ' "$results/fleet.txt" || fail "n2 not missing in the fleet's table of the failing job"
-echo "slurm_test: both nodes' results, the fleet's table, and a failing node failing the job"
+
+# TARNE_COPIES=all: each node's sweep runs one copy per CPU of its node,
+# and each line of its output in the job's is labelled with the node.
+TARNE_HOST=$tool TARNE_THRESHOLD=90 TARNE_COPIES=all sbatch --wait -N 2 -o "$scratch/all.out" \
+  deploy/slurm/sweep.sbatch "$results" || { cat "$scratch/all.out" >&2; fail "sbatch --wait failed with TARNE_COPIES=all"; }
+cat "$scratch/all.out"
+for node in n1 n2; do
+  copies=$(python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["copies"])' "$results/$node.json")
+  [ "$copies" = "$node_cpus" ] || fail "$node's sweep with TARNE_COPIES=all ran $copies copies, not its $node_cpus CPUs"
+  grep -qE "^$node: RAM SSE2 4K +x$node_cpus " "$scratch/all.out" || fail "no line of $node's table labelled '$node: '"
+done
+
+# The health check, as slurmd runs it (as root, outside any job, the node
+# named by SLURMD_NODENAME). n1 is held to a reference made from its own
+# quick check with a wide band and stays idle; n2 to a reference ten times
+# this machine's figures, which it fails honestly and is drained for, with
+# the first failing case in the reason; then n2, healthy again, is not
+# resumed by the check.
+(cd "$scratch" && "$tool" run --quick --json own.json >/dev/null 2>&1) || fail "the quick check failed on this machine"
+"$tool" reference "$scratch/own.json" --floor 60 -o "$scratch/wide.json" >/dev/null
+python3 - "$scratch/wide.json" "$scratch/tenfold.json" <<'EOF2'
+import json, sys
+reference = json.load(open(sys.argv[1]))
+for kind in reference["kinds"]:
+    for case in kind["cases"]:
+        case["value"] *= 10
+json.dump(reference, open(sys.argv[2], "w"))
+EOF2
+node_state() { sinfo -h -n "$1" -o %t; }
+SLURMD_NODENAME=n1 TARNE_HOST=$tool deploy/slurm/tarne-healthcheck.sh "$scratch/wide.json" \
+  || fail "the health check failed n1 against its own reference"
+[ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1) after a health check it passed"
+started=$(date +%s.%N)
+status=0
+SLURMD_NODENAME=n2 TARNE_HOST=$tool deploy/slurm/tarne-healthcheck.sh "$scratch/tenfold.json" || status=$?
+[ "$status" -eq 1 ] || fail "the health check against ten times this machine's figures exited with $status, not 1"
+for _ in $(seq 100); do [[ $(node_state n2) == drain* ]] && break; sleep 0.1; done
+drained=$(date +%s.%N)
+[[ $(node_state n2) == drain* ]] || fail "n2 is $(node_state n2), not drained, after failing its health check"
+reasons=$(sinfo -R -h -o '%N: %E')
+echo "$reasons"
+grep -qE "^n2: tarne: CPU SSE2 x$(nproc) (8[0-9]|9[0-4]) % below reference$" <<<"$reasons" \
+  || fail "sinfo -R does not give n2's reason as the first failing case, about 90 % below"
+echo "slurm_test: n2 drained $(echo "$drained - $started" | bc) s after its health check started"
+SLURMD_NODENAME=n2 TARNE_HOST=$tool deploy/slurm/tarne-healthcheck.sh "$scratch/wide.json" \
+  || fail "the health check failed n2 against the wide reference"
+[[ $(node_state n2) == drain* ]] || fail "n2 is $(node_state n2) after a passed health check: the check resumed it"
+[ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1), drained for n2's failure"
+echo "slurm_test: both nodes' results, the fleet's table, a failing node failing the job, every CPU of a node, and a node drained by its health check"
