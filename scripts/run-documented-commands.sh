@@ -78,7 +78,10 @@ packages_group() {
   version=$(sed -n 's/^project(tarne_mark VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
   in_doc README.md "apt install ./build/packages/tarne-mark_${version}_amd64.deb"
   entry "apt install of the package, simulated (README.md)"
-  apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" | grep -q "^Inst tarne-mark ($version "
+  # Where a version is installed already (as while another clone's fleet
+  # test has it on this machine), apt names it, or says this one is there.
+  apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" \
+    | grep -qE "^Inst tarne-mark (\[[^]]*\] )?\($version |^tarne-mark is already the newest version \($version\)"
 
   # The manual pages README and the usage notes point to, as the release
   # build made them for the package.

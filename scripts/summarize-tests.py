@@ -173,7 +173,7 @@ def read(path):
 
 
 def record(build_folder):
-    tier, not_run, notes = None, [], []
+    tier, not_run, notes, failed = None, [], [], []
     for line in (read(os.path.join(build_folder, "run-record")) or "").splitlines():
         key, _, value = line.partition(": ")
         if key == "windows-tier":
@@ -182,7 +182,15 @@ def record(build_folder):
             not_run.append(value)
         elif key == "note":
             notes.append(value)
-    return tier, not_run, notes
+        elif key == "failed":
+            failed.append(value)
+    return tier, not_run, notes, failed
+
+
+# The build whose test cases a command run side by side counts; its failure
+# is named already where one of them failed.
+STREAM_BUILDS = {"ctest-native": "native", "ctest-asan": "asan", "ctest-linux-i386": "linux-i386",
+                 "windows-tests": "win32"}
 
 
 def fuzz_counts(build_folder):
@@ -206,8 +214,9 @@ def not_run_lines(texts):
 
 
 def summary(build_folder):
-    tier, not_run, notes = record(build_folder)
+    tier, not_run, notes, failed_streams = record(build_folder)
     lines, total, skips = [], Tally(), collections.OrderedDict()
+    failed_builds = set()
     ctest_texts = []
     for build in BUILDS:
         text = read(os.path.join(build_folder, build, "Testing", "Temporary", "LastTest.log"))
@@ -220,6 +229,8 @@ def summary(build_folder):
         for name, reason in tally.skipped:
             skips.setdefault(reason, collections.OrderedDict()).setdefault(build, []).append(name)
         total.add(tally)
+        if tally.failed:
+            failed_builds.add(build)
     other_texts = [read(path) for path in sorted(glob.glob(os.path.join(build_folder, "documented-*.log")))]
     zip_text = read(os.path.join(build_folder, "windows-zip.log"))
     packages = Tally()
@@ -232,6 +243,9 @@ def summary(build_folder):
         for name, reason in packages.skipped:
             skips.setdefault(reason, collections.OrderedDict()).setdefault("packages", []).append(name)
         total.add(packages)
+    for stream in failed_streams:
+        if STREAM_BUILDS.get(stream) not in failed_builds:
+            total.failed.append("%s: its commands failed (build/%s.log)" % (stream, stream))
     lines.append("windows tier: %s" % (tier or "none: the Windows tests did not start"))
     for reason, by_build in skips.items():
         count = sum(len(names) for names in by_build.values())

@@ -4,7 +4,8 @@
 step() { echo "== $* (at $SECONDS s)"; }
 
 # A line of build/run-record, which scripts/summarize-tests.py reads:
-# "windows-tier: TIER: WHY", "not-run: WHAT: WHY" or "note: TEXT".
+# "windows-tier: TIER: WHY", "not-run: WHAT: WHY", "note: TEXT" or
+# "failed: NAME" for a command run side by side that failed.
 record() { echo "$*" >> build/run-record; }
 
 # Runs a command in the background, its output kept in build/NAME.log and
@@ -20,7 +21,10 @@ side_by_side() { # name command...
 all_side_by_side_end() {
   local failed=() i name
   for i in "${!side_names[@]}"; do
-    wait "${side_pids[i]}" || failed+=("${side_names[i]}")
+    if ! wait "${side_pids[i]}"; then
+      failed+=("${side_names[i]}")
+      record "failed: ${side_names[i]}"
+    fi
   done
   for name in "${side_names[@]}"; do
     echo "== $name"

@@ -130,6 +130,22 @@ class SummarizeTestsTest(unittest.TestCase):
             "tests: 6 passed, 1 failed, 4 skipped",
         ])
 
+    def test_a_failed_command_beside_the_tests_is_a_failure(self):
+        # README's commands failed without a failed case: the run failed, and
+        # the last lines say so; a build whose case failed is not named twice.
+        self.write("native/Testing/Temporary/LastTest.log",
+                   ctest_log([("kernel_tests", fixture("passed-and-skipped.txt"), "Test Passed.")]))
+        self.write("asan/Testing/Temporary/LastTest.log",
+                   ctest_log([("host_tool_tests", fixture("failed.txt"), "Test Failed.")]))
+        self.write("run-record", "failed: documented-packages\nfailed: ctest-asan\n")
+        status, lines = self.summarize()
+        self.assertEqual(status, 1)
+        self.assertEqual([line for line in lines if line.startswith("FAILED: ")], [
+            "FAILED: host_tool_tests Copies.OverlapIsTheShareOfTheLongestCopysTime",
+            "FAILED: documented-packages: its commands failed (build/documented-packages.log)",
+        ])
+        self.assertEqual(lines[-1], "tests: 2 passed, 2 failed, 2 skipped")
+
     def test_many_skips_of_one_reason_are_counted_not_listed(self):
         self.write("native/Testing/Temporary/LastTest.log", ctest_log(
             [("kernel_tests_%d" % number, fixture("passed-and-skipped.txt"), "Test Passed.") for number in range(5)]))
