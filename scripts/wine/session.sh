@@ -118,7 +118,7 @@ end_watched() { # pid
 # dead pipe or a crashed process included.
 run_watched() { # command...
   setsid "$@" &
-  local pid=$! status errors from=0 marker ticks seen= still_since=$SECONDS why=
+  local pid=$! status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
   errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=
   if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi
   # Its time is that of the last progress seen; it lives outside the prefix.
