@@ -56,7 +56,7 @@ starts_a_program() {
       run_watched timeout "$probe_seconds" wine cmd /c exit "$probe_exit"
       status=$?
       [ "$status" -eq "$probe_exit" ] && return 0
-      say "a 32-bit program in the prefix ended with $status ($WINE_EXIT_SERVER_DIED: the server died), try $try of $tries"
+      say "a 32-bit program in the prefix ended with $status ($WINE_EXIT_SERVER_DIED: the server died, $WINE_EXIT_STALLED: it stood still), try $try of $tries"
     else
       say "no Wine server started, try $try of $tries"
     fi
@@ -66,7 +66,7 @@ starts_a_program() {
 }
 
 # wineboot in a session of its own, which ends when Wine has written the
-# prefix to disk; once more if the server dies under it.
+# prefix to disk; once more if the server dies under it or it stands still.
 set_up_prefix() {
   local try status
   for try in $(seq "$tries"); do
@@ -76,11 +76,14 @@ set_up_prefix() {
     start_session "$setup_linger" || { say "no Wine server started for the set-up"; continue; }
     run_watched timeout "$budget" wineboot -i
     status=$?
-    if [ "$status" -ne "$WINE_EXIT_SERVER_DIED" ]; then
-      wait "$(cat "$(server_pid_file)")" 2>/dev/null
-      return 0
-    fi
-    say "the Wine server died during the set-up, try $try of $tries"
+    case $status in
+      "$WINE_EXIT_SERVER_DIED") say "the Wine server died during the set-up, try $try of $tries" ;;
+      "$WINE_EXIT_STALLED") say "the set-up stood still, try $try of $tries" ;;
+      *)
+        wait "$(cat "$(server_pid_file)")" 2>/dev/null
+        return 0
+        ;;
+    esac
   done
   return 1
 }

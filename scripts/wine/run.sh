@@ -21,7 +21,7 @@ session_linger=30
 # Wine processes that it starts and that outlive it (the desktop, or the
 # services of a session it had to boot) inherit its output, and would hold a
 # pipe of ours open for as long as they live. WINE_EXIT_SERVER_DIED: its
-# server died.
+# server died; WINE_EXIT_STALLED: its session stood still.
 attempt() { # output log
   run_watched wine "${program[@]}" >"$1" 2>"$2"
   local status=$?
@@ -31,15 +31,17 @@ attempt() { # output log
 }
 
 # The emulator's own crash, the one ending run again: the program gave no
-# test result at all (no GoogleTest case line), and its server died under it
-# or it failed with qemu's message on its standard error. Once a case has a
+# test result at all (no GoogleTest case line), and its server died under it,
+# its session stood still (run_watched) or it failed with qemu's message on
+# its standard error. Once a case has a
 # result, passed or failed, the ending is the program's own; one that ended
 # with 0 did not crash, whichever of the processes sharing its output printed
 # the message.
 crashed() { # status output log
   [ "$1" -ne 0 ] || return 1
   if grep -qE '^\[ +(OK|FAILED|SKIPPED|PASSED) +\]' "$2"; then return 1; fi
-  [ "$1" -eq "$WINE_EXIT_SERVER_DIED" ] || grep -q '^qemu: uncaught target signal' "$3"
+  [ "$1" -eq "$WINE_EXIT_SERVER_DIED" ] || [ "$1" -eq "$WINE_EXIT_STALLED" ] ||
+    grep -q '^qemu: uncaught target signal' "$3"
 }
 
 program=("$@")
@@ -63,8 +65,11 @@ for try in $(seq "$tries"); do
   if ! crashed "$status" "$output" "$log"; then
     exit "$status"
   fi
-  what="the Wine server died"
-  [ "$status" -ne "$WINE_EXIT_SERVER_DIED" ] && what="the emulator crashed (exit code $status)"
+  case $status in
+    "$WINE_EXIT_SERVER_DIED") what="the Wine server died" ;;
+    "$WINE_EXIT_STALLED") what="the Wine session stood still" ;;
+    *) what="the emulator crashed (exit code $status)" ;;
+  esac
   echo "wine-run: emulator crash, try $try of $tries: $what running ${program[*]}" >&2
 done
 echo "wine-run: FAILED: ${program[*]} crashed the emulator twice" >&2

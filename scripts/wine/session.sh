@@ -11,6 +11,11 @@ WINE_EXIT_NO_32BIT_PROGRAM=3  # boot.sh: Wine cannot start a 32-bit program here
 # shellcheck disable=SC2034
 WINE_EXIT_CRASHED_TWICE=125   # run.sh: the program crashed the emulator twice
 WINE_EXIT_SERVER_DIED=250     # run_watched: the session's server died first
+WINE_EXIT_STALLED=251         # run_watched: the session stood still, or qemu crashed and it stood still
+
+# Seconds the session's Wine processes may use no processor time while
+# nothing is written to the prefix before a watched command counts as stalled.
+WINE_STALL_SECONDS=${WINE_STALL_SECONDS:-180}
 
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
 
@@ -72,21 +77,74 @@ end_session() {
   rm -f "$(server_pid_file)"
 }
 
-# Runs a command in a process group of its own while the session lives.
-# Returns its exit code, or WINE_EXIT_SERVER_DIED when the server died first
-# (the command's whole group is then killed, Wine clients waiting on the dead
-# pipe included).
+# The processor time, in clock ticks, used so far by the session's Wine
+# processes: the server, and every process whose environment names this
+# prefix outside the caller's own session. Each watched command has a session
+# of its own, which Wine's processes keep when their parent ends; the test
+# command, ctest and these scripts stay in the caller's.
+wine_ticks() {
+  local own stat fields variables total=0 server process IFS=$'\n'
+  server=$(cat "$(server_pid_file)" 2>/dev/null) || server=
+  read -r stat < "/proc/$$/stat"
+  IFS=' ' read -r -a fields <<< "${stat##*) }"
+  own=${fields[3]}
+  for process in /proc/[0-9]*; do
+    read -r stat 2>/dev/null < "$process/stat" || continue
+    # The fields after the command's name, which may hold blanks: the session is the 4th, utime and stime the 12th and 13th.
+    IFS=' ' read -r -a fields <<< "${stat##*) }"
+    if [ "${process#/proc/}" != "$server" ]; then
+      [ "${fields[3]}" != "$own" ] || continue
+      mapfile -d '' -t variables 2>/dev/null < "$process/environ" || continue
+      [[ $'\n'"${variables[*]}"$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
+    fi
+    total=$((total + fields[11] + fields[12]))
+  done
+  echo "$total"
+}
+
+# Kills a watched command's process group and reaps it.
+end_watched() { # pid
+  kill -KILL -- "-$1" 2>/dev/null || kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Runs a command in a process group of its own while the session lives and
+# moves. Returns its exit code; WINE_EXIT_SERVER_DIED when the server died
+# first; WINE_EXIT_STALLED when the session's Wine processes used no
+# processor time and nothing was written to the prefix for
+# WINE_STALL_SECONDS, or sooner when qemu's "uncaught target signal" came on
+# the command's standard error (a file) and then a second passed with neither.
+# Either way the command's whole group is killed, Wine clients waiting on a
+# dead pipe or a crashed process included.
 run_watched() { # command...
   setsid "$@" &
-  local pid=$! status
+  local pid=$! status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
+  errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=
+  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi
+  # Its time is that of the last progress seen; it lives outside the prefix.
+  marker=$(mktemp)
   while process_alive "$pid"; do
     if ! session_alive; then
-      kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
+      end_watched "$pid"; rm -f "$marker"
       return "$WINE_EXIT_SERVER_DIED"
+    fi
+    ticks=$(wine_ticks)
+    if [ "$ticks" != "$seen" ] || [ -n "$(find "$WINEPREFIX" -newer "$marker" -print -quit 2>/dev/null)" ]; then
+      seen=$ticks still_since=$SECONDS
+      touch "$marker"
+    elif [ $((SECONDS - still_since)) -ge "$WINE_STALL_SECONDS" ]; then
+      why="no Wine process used the processor and nothing was written to the prefix for $WINE_STALL_SECONDS s"
+    elif [ -n "$errors" ] && tail -c "+$((from + 1))" "$errors" | grep -q '^qemu: uncaught target signal'; then
+      why="qemu reported an uncaught target signal and the session then stood still"
+    fi
+    if [ -n "$why" ]; then
+      echo "wine-watch: $why: ending $*" >&2
+      end_watched "$pid"; rm -f "$marker"
+      return "$WINE_EXIT_STALLED"
     fi
     sleep 1
   done
+  rm -f "$marker"
   status=0
   wait "$pid" || status=$?
   return "$status"

@@ -2,8 +2,10 @@
 """scripts/wine/run.sh, the way the win32 tests are run under Wine, with
 stand-ins for wine and wineserver: a program that fails is not run again, one
 that crashes the emulator (qemu's uncaught signal, or the Wine server dying
-under it) before any case has a result is run once more (never after one), in a new session when the server is gone, and a
-second crash fails. A process that the program leaves running with its
+under it) before any case has a result, or whose session stands still (no processor time
+used and nothing written to the prefix, or qemu's message and then neither),
+is run once more (never after a result), in a new session when the server is
+gone, and a second crash fails. A process that the program leaves running with its
 output does not keep wine-run waiting."""
 
 import os
@@ -43,7 +45,11 @@ STAND_IN_SERVER = textwrap.dedent("""\
 # after a case's result), kill-server-after-a-result, qemu-elsewhere (qemu's message from another process that
 # shares the output, and the program ends well), leave-child (a process that
 # inherits the output outlives the program, as Wine's services do) or
-# kill-server (the server dies and the client waits on its pipe for ever).
+# kill-server (the server dies and the client waits on its pipe for ever),
+# sleep (it waits for ever using no processor time), qemu-then-sleep (qemu's
+# message, then that wait), busy (it computes for three times the stall
+# setting, writing nothing) or write-prefix (it sleeps as long, writing a file
+# in the prefix twice a second).
 STAND_IN_WINE = textwrap.dedent("""\
     #!/usr/bin/env python3
     import os, signal, subprocess, sys, time
@@ -86,6 +92,22 @@ STAND_IN_WINE = textwrap.dedent("""\
     if step == "kill-server":
         os.kill(int(open(prefix + ".stand-in-server").read()), signal.SIGKILL)
         time.sleep(3600)
+    if step == "sleep":
+        signal.pause()
+    if step == "qemu-then-sleep":
+        sys.stderr.write("qemu: uncaught target signal 11 (Segmentation fault) - core dumped\\n")
+        sys.stderr.flush()
+        signal.pause()
+    end = time.monotonic() + 3 * int(os.environ["WINE_STALL_SECONDS"])
+    if step == "busy":
+        while time.monotonic() < end:
+            pass
+        sys.exit(0)
+    if step == "write-prefix":
+        while time.monotonic() < end:
+            open(os.path.join(prefix, "written"), "w").close()
+            time.sleep(0.5)
+        sys.exit(0)
     sys.exit("stand-in wine: unknown step " + step)
     """)
 
@@ -108,11 +130,11 @@ class WineRunTest(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=self.environment)
         shutil.rmtree(self.scratch)
 
-    def run_plan(self, steps):
+    def run_plan(self, steps, stall_seconds=180):
         with open(self.prefix + ".plan", "w") as plan:
             plan.write(" ".join(steps))
-        result = subprocess.run([WINE_RUN, "test.exe", "--flag"], env=self.environment, capture_output=True,
-                                text=True, timeout=60)
+        result = subprocess.run([WINE_RUN, "test.exe", "--flag"], capture_output=True, text=True, timeout=60,
+                                env=dict(self.environment, WINE_STALL_SECONDS=str(stall_seconds)))
         with open(self.prefix + ".calls") as calls:
             return result, calls.read().splitlines()
 
@@ -145,6 +167,31 @@ class WineRunTest(unittest.TestCase):
                     self.assertNotIn("crashed the emulator twice", result.stderr)
                 if starts == 1:
                     self.assertNotIn("emulator crash, try", result.stderr)
+
+    def test_a_session_that_stands_still(self):
+        # plan, stall setting in seconds, exit code, starts of the program, words its standard error must hold
+        still = "wine-watch: no Wine process used the processor and nothing was written to the prefix for 2 s"
+        cases = [
+            (["sleep", "ok"], 2, 0, 2, [still, "try 1 of 2: the Wine session stood still running test.exe"]),
+            (["sleep", "sleep"], 2, 125, 2, [still, "crashed the emulator twice"]),
+            # qemu's message while nothing moves ends the wait long before the stall setting would.
+            (["qemu-then-sleep", "ok"], 30, 0, 2, ["wine-watch: qemu reported an uncaught target signal and the "
+                                                   "session then stood still: ending wine test.exe --flag"]),
+            # Progress of either kind leaves the program alone.
+            (["busy"], 2, 0, 1, []),
+            (["write-prefix"], 2, 0, 1, []),
+        ]
+        for steps, stall_seconds, exit_code, starts, words in cases:
+            with self.subTest(plan=steps):
+                if os.path.exists(self.prefix + ".calls"):
+                    os.unlink(self.prefix + ".calls")
+                result, calls = self.run_plan(steps, stall_seconds)
+                self.assertEqual(result.returncode, exit_code, result.stderr)
+                self.assertEqual(calls, ["test.exe --flag"] * starts)
+                for word in words:
+                    self.assertIn(word, result.stderr)
+                if starts == 1:
+                    self.assertNotIn("wine-watch:", result.stderr)
 
     def test_output_left_open_by_a_child(self):
         # The program's output reaches the caller, and wine-run ends with the program, not with the process
