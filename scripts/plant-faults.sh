@@ -605,6 +605,12 @@ plant "the fleet's slow machines named highest first" native host_tool/analysis/
   'return a.ratio < b.ratio; });' 'return a.ratio > b.ratio; });' \
   'host_tool_tests:Fleet.ManyMachinesAreDrawnAsOneStripPerCase'
 
+# A scratch folder of the process's own, whatever its process ID.
+plant "the scratch folder named by the process ID" native host_tool/cli/run_command.cpp \
+  'settings.scratchFolder = newScratchFolder("tarne_host", error);' \
+  'settings.scratchFolder = (fs::temp_directory_path() / ("tarne_host-" + std::to_string(thisProcessId()))).string(); fs::create_directories(settings.scratchFolder);' \
+  'host_tool_tests:Scratch.TwoSweepsWithTheSameProcessIdKeepTheirRuns'
+
 # run --quick: its sizes from the caches, a copy on every core, and the
 # options it refuses beside it.
 plant "the quick check's large size only twice the largest cache" native host_tool/sweep/quick_check.cpp \

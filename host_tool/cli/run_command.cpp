@@ -1,6 +1,7 @@
 #include "host_tool/cli/commands.h"
 
 #include "host_tool/base/file_output.h"
+#include "host_tool/base/scratch_folder.h"
 #include "host_tool/sweep/case_run.h"
 #include "host_tool/machine/fingerprint.h"
 #include "host_tool/machine/noise_guard.h"
@@ -299,6 +300,12 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
 {
     installStopRequest();
     completeRunSettings(settings);
+    std::string error;
+    settings.scratchFolder = newScratchFolder("tarne_host", error);
+    if (settings.scratchFolder.empty()) {
+        std::fprintf(stderr, "tarne_host: %s\n", error.c_str());
+        return 2;
+    }
     if (settings.quick) {
         const QuickSizes sizes = quickCheckSizes(cacheLevels(-1));
         applyQuickCheck(settings, sizes);
@@ -308,7 +315,6 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
     SweepFrame frame;
     SweepJournal journal;
     std::string commandLine = toolCommandLine;
-    std::string error;
     std::error_code ignored;
     const bool resuming = !settings.resumePath.empty();
     bool ready = (!resuming || openResumedFile(settings, journal, error))

@@ -1,8 +1,8 @@
 #include "host_tool/export/gnuplot_drawing.h"
 
 #include "host_tool/base/file_output.h"
+#include "host_tool/base/scratch_folder.h"
 #include "host_tool/export/picture_format.h"
-#include "host_tool/machine/system_facts.h"
 
 #include "host/child_process.h"
 
@@ -112,11 +112,12 @@ int drawPicture(const GnuplotDrawing& drawing, const std::string& outputPath, co
     }
     std::error_code ignored;
     const std::string output = fs::absolute(outputPath, ignored).string();
-    const fs::path folder = keptFolder.empty()
-                                ? fs::temp_directory_path() / ("tarne_host-plot-" + std::to_string(thisProcessId()))
-                                : fs::path(keptFolder);
-    if (keptFolder.empty()) {
-        fs::remove_all(folder, ignored);
+    std::string error;
+    const fs::path folder =
+        keptFolder.empty() ? fs::path(newScratchFolder("tarne_host-plot", error)) : fs::path(keptFolder);
+    if (folder.empty()) {
+        message = "tarne_host: " + error;
+        return 1;
     }
     const std::string picture = drawIn(folder, drawing, *format, gnuplot, output, message);
     if (keptFolder.empty()) {
@@ -125,7 +126,6 @@ int drawPicture(const GnuplotDrawing& drawing, const std::string& outputPath, co
     if (picture.empty()) {
         return 1;
     }
-    std::string error;
     if (!replaceFile(output, picture, error)) {
         message = "tarne_host: " + error;
         return 1;

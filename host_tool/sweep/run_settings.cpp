@@ -1,7 +1,5 @@
 #include "host_tool/sweep/run_settings.h"
 
-#include "host_tool/machine/system_facts.h"
-
 #include "host/module_location.h"
 
 #include <filesystem>
@@ -18,7 +16,6 @@ void completeRunSettings(RunSettings& settings)
     if (settings.marker.empty()) {
         settings.marker = TARNE_MARKER_WORD;
     }
-    settings.scratchFolder = (fs::temp_directory_path() / ("tarne_host-" + std::to_string(thisProcessId()))).string();
 }
 
 } // namespace host_tool

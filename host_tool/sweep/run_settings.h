@@ -45,16 +45,16 @@ struct RunSettings {
     std::vector<std::string> acceptedNoise; // conditions --require-quiet lets pass
     bool quick = false;           // the quick check's cases, in place of the words above (quick_check.h)
     // Not options: where the module starts of this process get their
-    // folders; the counts of copies and the cores they take (copy i on
+    // folders (base/scratch_folder.h: one of its own); the counts of copies and the cores they take (copy i on
     // coreOrder[i]; empty: not pinned), from the words above and the machine.
     std::string scratchFolder;
     std::vector<int> copyCounts{1};
     std::vector<CorePlace> coreOrder;
 };
 
-// Fills in what was not given: the module beside tarne_host, this build's
-// marker word and a scratch folder of this process. The module path becomes
-// absolute, since every run starts in a folder of its own.
+// Fills in what was not given: the module beside tarne_host and this
+// build's marker word. The module path becomes absolute, since every run
+// starts in a folder of its own.
 void completeRunSettings(RunSettings& settings);
 
 } // namespace host_tool

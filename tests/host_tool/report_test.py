@@ -369,7 +369,9 @@ class Report(unittest.TestCase):
                         self.assertIn(" ".join(run["detail"].split()), cells[-1])
                 failed += case["failed"]
         counts = len({case["copies"] for case in self.sweep["cases"]})
-        self.assertEqual(failed, 2 * counts, "the stand-in's refused and ERR cases")
+        why = sorted({"%s: %s" % (run["outcome"], run["detail"]) for case in self.sweep["cases"]
+                      for run in case["runs"] if run["outcome"] != "ok"})
+        self.assertEqual(failed, 2 * counts, "the stand-in's refused and ERR cases; the runs that failed: %s" % why)
         text = dom.all_text()
         for warning in self.sweep["warnings"]:
             self.assertIn(" ".join(warning["detail"].split()), text)
