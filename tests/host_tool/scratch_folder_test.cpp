@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -16,26 +17,30 @@ TEST(Scratch, TwoSweepsWithTheSameProcessIdKeepTheirRuns)
     if (std::system("unshare --pid --fork true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no PID namespace can be made here (unshare refused)";
     }
-    ScratchDir dirs[2];
+    ScratchDir dir;
+    // Runs long enough that the two sweeps overlap run by run.
+    const std::string module =
+        writeStandIn(dir, marker, "    sleep 0.2\n" + writeReportCommand(fakeReport("MF=1000\nMF=1000\n")));
+    const std::string sweeps[2] = {dir.file("a"), dir.file("b")};
     module_host::ChildProcess tools[2];
     for (int i = 0; i < 2; ++i) {
-        // Runs long enough that the two sweeps overlap run by run.
-        writeStandIn(dirs[i], marker, "    sleep 0.2\n" + writeReportCommand(fakeReport("MF=1000\nMF=1000\n")));
+        std::filesystem::create_directory(sweeps[i]);
         module_host::ChildLaunch start =
-            toolLaunch({{"run", "--module", "stand-in.sh", "-t", "cpu", "-s", "sse", "-T", "1", "-r", "6", "--json",
+            toolLaunch({{"run", "--module", module, "-t", "cpu", "-s", "sse", "-T", "1", "-r", "6", "--json",
                          "r.json"}},
-                       dirs[i], dirs[i].file("out.txt"), dirs[i].file("err.txt"));
+                       dir, sweeps[i] + "/out.txt", sweeps[i] + "/err.txt");
+        start.workingDirectory = sweeps[i];
         // In a PID namespace of its own, each tarne_host is process 1.
         start.emulator = {"unshare", "--pid", "--fork"};
         std::string error;
         ASSERT_TRUE(tools[i].start(start, error)) << error;
     }
     for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(sweeps[i]);
         int exitCode = -1;
         ASSERT_TRUE(tools[i].wait(toolTimeoutSeconds, exitCode));
-        EXPECT_EQ(exitCode, 0) << readFile(dirs[i].file("err.txt"));
-        const nlohmann::json runs = readJson(dirs[i].file("r.json"))["cases"][0]["runs"];
+        EXPECT_EQ(exitCode, 0) << readFile(sweeps[i] + "/err.txt");
+        const nlohmann::json runs = readJson(sweeps[i] + "/r.json")["cases"][0]["runs"];
         ASSERT_EQ(runs.size(), 6u);
         for (const nlohmann::json& run : runs) {
             EXPECT_EQ(run["outcome"], "ok") << run.dump();
