@@ -554,20 +554,20 @@ plant "a stopped sweep's file taken for a finished one" native host_tool/model/r
   'host_tool_tests:Fleet.SlowFailedAndMissingMachinesAndTheExitCode host_tool_tests:FleetCheck.MachinesHeldToTheReferenceOfTheirKind'
 # The report page: what it shows must be what the files and compare say, and
 # text from a file must stay text.
-plant "a host name written into the report unescaped" native host_tool/export/report_machine.cpp \
+plant "a host name written into the report unescaped" native host_tool/pages/report_machine.cpp \
   'std::string line = "host <b>" + htmlEscaped(file.host.empty() ? "not named" : file.host) + "</b>";' \
   'std::string line = "host <b>" + (file.host.empty() ? "not named" : file.host) + "</b>";' \
   'ctest:host_tool_report'
-plant "the comparison's verdict class the wrong way round" native host_tool/analysis/compare_report.cpp \
+plant "the comparison's verdict class the wrong way round" native host_tool/pages/compare_report.cpp \
   'case Verdict::Slower: return "verdict-slower";' 'case Verdict::Slower: return "verdict-faster";' \
   'ctest:host_tool_report'
-plant "a failed machine drawn as a healthy one on the fleet's strips" native host_tool/analysis/fleet_report.cpp \
+plant "a failed machine drawn as a healthy one on the fleet's strips" native host_tool/pages/fleet_report.cpp \
   '} else if (machine.state == MachineState::Failed) {' '} else if (false) {' \
   'ctest:host_tool_report'
-plant "the report's policy lets the page fetch from anywhere" native host_tool/export/report_page.cpp \
+plant "the report's policy lets the page fetch from anywhere" native host_tool/pages/report_page.cpp \
   $'"default-src \'none\'; style-src \'unsafe-inline\'; img-src data:"' '"default-src *"' \
   'ctest:host_tool_report'
-plant "the report's table gives the medians a decimal the files do not have" native host_tool/export/report_sweep.cpp \
+plant "the report's table gives the medians a decimal the files do not have" native host_tool/pages/report_sweep.cpp \
   '"</td><td class=\"n\">" + figureText(summary.median)' '"</td><td class=\"n\">" + fixedOrDash(summary.median, 1)' \
   'ctest:host_tool_report'
 # tarne_latency's count check.
@@ -576,32 +576,32 @@ plant "the load count not checked" native latency/chase_run.cpp \
   'latency_unit_tests:*ShortCycle.FailsTheCountCheck*'
 
 # Pictures: the format by the extension, the kept data, the fleet's strips.
-plant "an SVG written with the PNG terminal" native host_tool/export/picture_format.cpp \
+plant "an SVG written with the PNG terminal" native host_tool/pictures/picture_format.cpp \
   '    case PictureFormat::Svg: return "set terminal svg noenhanced' \
   '    case PictureFormat::Svg: return "set terminal pngcairo noenhanced' \
   'host_tool_tests:PictureFormats.TheExtensionChoosesTheFormat'
-plant "any extension drawn as a PNG" native host_tool/export/picture_format.cpp \
+plant "any extension drawn as a PNG" native host_tool/pictures/picture_format.cpp \
   $'    return std::nullopt;\n}' $'    return PictureFormat::Png;\n}' \
   'host_tool_tests:PictureFormats.AnyOtherExtensionIsRefusedBeforeAnythingIsRead host_tool_tests:Outputs.AnOutput*'
 plant "the picture's extension checked only when gnuplot draws, after the sweep" native \
   host_tool/cli/output_check.cpp 'if (!pictureFormatOf(path)) {' 'if (false) {' \
   'host_tool_tests:Outputs.AnOutput*'
-plant "the kept plot data removed as the scratch folder is" native host_tool/export/gnuplot_drawing.cpp \
+plant "the kept plot data removed as the scratch folder is" native host_tool/pictures/gnuplot_drawing.cpp \
   $'    if (keptFolder.empty()) {\n        fs::remove_all(folder, ignored);\n    }\n    if (picture.empty())' \
   $'    fs::remove_all(folder, ignored);\n    if (picture.empty())' \
   'host_tool_tests:PictureFormats.Kept*'
-plant "the CPU bars' labels joined by an underscore" native host_tool/export/plot.cpp \
+plant "the CPU bars' labels joined by an underscore" native host_tool/pictures/plot.cpp \
   'std::string row = setLabel(set) + copiesSuffix(count);' \
   'std::string row = setLabel(set) + (count > 1 ? "_x" + std::to_string(count) : "");' \
   'host_tool_tests:PictureFormats.KeptBarLabelsReadAsTheCasesAreNamed'
-plant "the panels stacked in one column" native host_tool/export/plot.cpp \
+plant "the panels stacked in one column" native host_tool/pictures/plot.cpp \
   'return {2, (panelCount + 1) / 2, plotGridPanelWidth, plotGridPanelHeight};' \
   'return {1, panelCount, plotGridPanelWidth, plotGridPanelHeight};' \
   'host_tool_tests:Plot.OnePanelPerTestInOnePngInTwoColumns'
-plant "the fleet's slow machines drawn as the others" native host_tool/analysis/fleet_plot.cpp \
+plant "the fleet's slow machines drawn as the others" native host_tool/pictures/fleet_plot.cpp \
   'if (ratio < threshold) {' 'if (ratio < 0) {' \
   'host_tool_tests:Fleet.ManyMachinesAreDrawnAsOneStripPerCase'
-plant "the fleet's slow machines named highest first" native host_tool/analysis/fleet_plot.cpp \
+plant "the fleet's slow machines named highest first" native host_tool/pictures/fleet_plot.cpp \
   'return a.ratio < b.ratio; });' 'return a.ratio > b.ratio; });' \
   'host_tool_tests:Fleet.ManyMachinesAreDrawnAsOneStripPerCase'
 

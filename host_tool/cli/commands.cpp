@@ -5,8 +5,8 @@
 #include "host_tool/analysis/compare.h"
 #include "host_tool/analysis/compare_json.h"
 #include "host_tool/analysis/fleet.h"
-#include "host_tool/analysis/fleet_plot.h"
-#include "host_tool/export/plot.h"
+#include "host_tool/pictures/fleet_plot.h"
+#include "host_tool/pictures/plot.h"
 #include "host_tool/export/results_csv.h"
 #include "host_tool/export/results_json.h"
 

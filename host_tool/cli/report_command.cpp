@@ -3,13 +3,13 @@
 // or a folder) the fleet. Declared in commands.h.
 #include "host_tool/cli/commands.h"
 
-#include "host_tool/analysis/compare_report.h"
-#include "host_tool/analysis/fleet_report.h"
+#include "host_tool/pages/compare_report.h"
+#include "host_tool/pages/fleet_report.h"
 #include "host_tool/base/file_output.h"
 #include "host_tool/cli/output_check.h"
-#include "host_tool/export/html_text.h"
-#include "host_tool/export/report_machine.h"
-#include "host_tool/export/report_sweep.h"
+#include "host_tool/pages/html_text.h"
+#include "host_tool/pages/report_machine.h"
+#include "host_tool/pages/report_sweep.h"
 
 #include <algorithm>
 #include <cstdio>

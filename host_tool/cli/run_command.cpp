@@ -11,7 +11,7 @@
 #include "host_tool/export/sweep_journal.h"
 #include "host_tool/stats/outliers.h"
 #include "host_tool/sweep/plan.h"
-#include "host_tool/export/plot.h"
+#include "host_tool/pictures/plot.h"
 #include "host_tool/sweep/progress.h"
 #include "host_tool/sweep/quick_check.h"
 #include "host_tool/export/results_csv.h"

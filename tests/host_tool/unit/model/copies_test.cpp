@@ -7,7 +7,7 @@
 #include "host_tool/model/copies.h"
 #include "host_tool/machine/linux_files.h"
 #include "host_tool/sweep/plan.h"
-#include "host_tool/export/plot.h"
+#include "host_tool/pictures/plot.h"
 #include "host_tool/sweep/sweep.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "host_tool/analysis/compare_report.h"
+#include "host_tool/pages/compare_report.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/html_text.h"
-#include "host_tool/export/report_machine.h"
-#include "host_tool/export/svg_chart.h"
+#include "host_tool/pages/html_text.h"
+#include "host_tool/pages/report_machine.h"
+#include "host_tool/pages/svg_chart.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 // coloured by the verdict compare gave it, the table with the p-values, what
 // tells the two machines apart, and each file's noise warnings.
 #include "host_tool/analysis/compare.h"
-#include "host_tool/export/report_page.h"
+#include "host_tool/pages/report_page.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "host_tool/export/html_text.h"
+#include "host_tool/pages/html_text.h"
 
 namespace host_tool {
 

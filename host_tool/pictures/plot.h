@@ -7,7 +7,7 @@
 // several copies at once add a curve per count to those panels and, per
 // test, a scaling panel: the aggregate against the count of copies, per
 // size, beside the ideal line k x aggregate(1).
-#include "host_tool/export/gnuplot_drawing.h"
+#include "host_tool/pictures/gnuplot_drawing.h"
 #include "host_tool/export/results_json.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
-#include "host_tool/export/gnuplot_drawing.h"
+#include "host_tool/pictures/gnuplot_drawing.h"
 
 #include "host_tool/base/file_output.h"
 #include "host_tool/base/scratch_folder.h"
-#include "host_tool/export/picture_format.h"
+#include "host_tool/pictures/picture_format.h"
 
 #include "host/child_process.h"
 

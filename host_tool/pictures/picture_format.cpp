@@ -1,4 +1,4 @@
-#include "host_tool/export/picture_format.h"
+#include "host_tool/pictures/picture_format.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 // The charts of one row per case: intervals (a comparison) and strips (a
 // fleet). Declared in svg_chart.h.
-#include "host_tool/export/svg_chart.h"
+#include "host_tool/pages/svg_chart.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/html_text.h"
-#include "host_tool/export/svg_axis.h"
+#include "host_tool/pages/html_text.h"
+#include "host_tool/pages/svg_axis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // every machine's figure with the slow and failed ones named, the cases'
 // medians and, folded away, every machine's ratio in every case.
 #include "host_tool/analysis/fleet.h"
-#include "host_tool/export/report_page.h"
+#include "host_tool/pages/report_page.h"
 
 #include <string>
 #include <vector>

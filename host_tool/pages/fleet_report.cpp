@@ -1,8 +1,8 @@
-#include "host_tool/analysis/fleet_report.h"
+#include "host_tool/pages/fleet_report.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/html_text.h"
-#include "host_tool/export/svg_chart.h"
+#include "host_tool/pages/html_text.h"
+#include "host_tool/pages/svg_chart.h"
 
 #include <map>
 

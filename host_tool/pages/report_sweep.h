@@ -2,7 +2,7 @@
 // The report of one sweep: per test its figures against the working-set size
 // (CPU as bars), the scaling with copies, the cases' table, the noise
 // warnings and the machine's fingerprint.
-#include "host_tool/export/report_page.h"
+#include "host_tool/pages/report_page.h"
 #include "host_tool/model/result_file.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
-#include "host_tool/export/report_page.h"
+#include "host_tool/pages/report_page.h"
 
-#include "host_tool/export/html_text.h"
+#include "host_tool/pages/html_text.h"
 
 namespace host_tool {
 

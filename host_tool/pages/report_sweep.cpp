@@ -1,10 +1,10 @@
-#include "host_tool/export/report_sweep.h"
+#include "host_tool/pages/report_sweep.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/html_text.h"
-#include "host_tool/export/plot.h"
-#include "host_tool/export/report_machine.h"
-#include "host_tool/export/svg_chart.h"
+#include "host_tool/pages/html_text.h"
+#include "host_tool/pictures/plot.h"
+#include "host_tool/pages/report_machine.h"
+#include "host_tool/pages/svg_chart.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host_tool/export/plot.h"
+#include "host_tool/pictures/plot.h"
 
 #include "host_tool/base/number_format.h"
 

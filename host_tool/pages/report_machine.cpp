@@ -1,7 +1,7 @@
-#include "host_tool/export/report_machine.h"
+#include "host_tool/pages/report_machine.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/html_text.h"
+#include "host_tool/pages/html_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host_tool/export/svg_axis.h"
+#include "host_tool/pages/svg_axis.h"
 
 #include "host_tool/base/number_format.h"
 

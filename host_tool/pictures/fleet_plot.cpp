@@ -1,7 +1,7 @@
-#include "host_tool/analysis/fleet_plot.h"
+#include "host_tool/pictures/fleet_plot.h"
 
 #include "host_tool/base/number_format.h"
-#include "host_tool/export/gnuplot_drawing.h"
+#include "host_tool/pictures/gnuplot_drawing.h"
 
 #include <algorithm>
 #include <cmath>
