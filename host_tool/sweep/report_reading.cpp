@@ -90,7 +90,9 @@ void judgeWithoutReport(RunEnd end, const std::string& moduleMessage, RunRecord&
         record.detail = moduleMessage.empty() ? "the module refused to start (exit code 0, no report)" : moduleMessage;
     } else {
         record.outcome = Outcome::Failed;
-        record.detail = "exit code " + std::to_string(record.exitCode) + " and no report";
+        // What the module said, where it said something: why it ended so.
+        record.detail = "exit code " + std::to_string(record.exitCode) + " and no report"
+                        + (moduleMessage.empty() ? "" : ": " + moduleMessage);
     }
 }
 

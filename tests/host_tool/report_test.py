@@ -67,7 +67,9 @@ done
 case "$report" in
   NOFOLDER/*) exec '{module}' "$@" ;;
 esac
-n=$(cat '{calls}' 2>/dev/null || echo 0); n=$((n + 1)); echo $n > '{calls}'
+# The process ID moves the figure: a count kept in a file would be read and
+# written by two copies at once.
+n=$$
 if [ "$kb" -eq 0 ]; then base=20000; elif [ "$kb" -le 32 ]; then base=40000
 elif [ "$kb" -le 1024 ]; then base=26000; else base=12000; fi
 figure=$((base + (n % 7) * 37))
@@ -295,9 +297,7 @@ class Report(unittest.TestCase):
         cls.folder = cls.scratch.name
         stand_in = os.path.join(cls.folder, "stand-in.sh")
         with open(stand_in, "w") as script:
-            script.write(STAND_IN.replace("{module}", TARNE_MARK)
-                         .replace("{bits}", str(module_bits(TARNE_MARK)))
-                         .replace("{calls}", cls.file("calls")))
+            script.write(STAND_IN.replace("{module}", TARNE_MARK).replace("{bits}", str(module_bits(TARNE_MARK))))
         os.chmod(stand_in, 0o755)
         copies = "1,2" if (os.cpu_count() or 1) >= 2 else "1"
         # Exit code 1: a refused case and an ERR case.
