@@ -1,6 +1,6 @@
 # Where `cmake --install` and the packages put things. The module goes beside
 # tarne_host, where tarne_host looks for it, in both layouts: bin/ on Linux,
-# the folder's top on Windows.
+# the folder's top on Windows; tarne_latency beside them.
 include(GNUInstallDirs)
 
 set(TARNE_RELEASE_DATE "2026-12-17") # of this version: the manual pages' date
@@ -11,7 +11,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-    install(TARGETS tarne_mark tarne_host RUNTIME DESTINATION .)
+    install(TARGETS tarne_mark tarne_host tarne_latency RUNTIME DESTINATION .)
     # Text for Notepad: CR LF line ends, and names Windows opens.
     foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
         list(GET pair 0 source)
@@ -25,13 +25,13 @@ if(WIN32)
     return()
 endif()
 
-install(TARGETS tarne_mark tarne_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tarne_mark tarne_host tarne_latency RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages: the version, date and marker word filled in, compressed as
 # Debian keeps them (gzip -n: no name or time inside, so builds compare equal).
 set(TARNE_MAN_DATE ${TARNE_RELEASE_DATE})
 set(man_pages)
-foreach(page tarne_host tarne_mark)
+foreach(page tarne_host tarne_mark tarne_latency)
     configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${generated}/${page}.1 @ONLY)
     add_custom_command(OUTPUT ${generated}/${page}.1.gz
                        COMMAND gzip -9n -c ${generated}/${page}.1 > ${generated}/${page}.1.gz

@@ -341,6 +341,9 @@ plant "the completion misses an option of tarne_host run" native completions/tar
 plant "the manual page of the module without the version" native man/tarne_mark.1.in \
   '"tarne_mark @PROJECT_VERSION@"' '"tarne_mark"' \
   'ctest:manual_pages'
+plant "the manual page of tarne_latency without its exit codes" native man/tarne_latency.1.in \
+  '.SH EXIT STATUS' '.SH EXIT CODES' \
+  'ctest:manual_pages'
 
 # compare's statistics and the outlier marks.
 plant "Mann-Whitney without the tie correction" native host_tool/stats/statistics.cpp \

@@ -87,9 +87,10 @@ packages_group() {
   # build made them for the package.
   in_doc README.md 'man tarne_host'
   in_doc README.md 'man tarne_mark'
+  in_doc README.md 'man tarne_latency'
   in_doc docs/usage.md 'man tarne_host'
-  entry "man tarne_host, man tarne_mark (README.md, docs/usage.md), from the release build"
-  for page in tarne_host tarne_mark; do
+  entry "man tarne_host, man tarne_mark, man tarne_latency (README.md, docs/usage.md), from the release build"
+  for page in tarne_host tarne_mark tarne_latency; do
     MANWIDTH=80 man -l "build/release/install_files/$page.1.gz" | grep -q '^EXIT STATUS$'
   done
 

@@ -1,10 +1,11 @@
 """The packages scripts/package.sh made, as a person meets them: the Debian
 package's control fields and files, its programs run from the unpacked tree
-(tarne_host finding the installed module), lintian, the manual pages it
-carries; the tarball's listing, the same files as the Debian package's, and
-its programs run where it is unpacked; the zip's listing and text files. With --under-wine, only this: the
-zip unpacked into a folder whose path has a space, and a one-case sweep of
-its tarne_host.exe under Wine.
+(tarne_host finding the installed module, tarne_latency writing its report),
+lintian, the manual pages it carries; the tarball's listing, the same files
+as the Debian package's, and its programs run where it is unpacked; the
+zip's listing and text files. With --under-wine, only this: the zip unpacked
+into a folder whose path has a space, a one-case sweep of its tarne_host.exe
+and a one-step run of its tarne_latency.exe under Wine.
 
 usage: check_packages.py PACKAGES_FOLDER [--under-wine]
 """
@@ -34,6 +35,11 @@ TARBALL_TOP = f"tarne-mark-{VERSION}-linux-x86_64"
 TARBALL = os.path.join(FOLDER, TARBALL_TOP + ".tar.gz")
 ZIP = os.path.join(FOLDER, f"tarne_mark-{VERSION}-win32.zip")
 ONE_CASE = ["run", "-t", "cpu", "-s", "sse", "-T", "1", "-r", "1", "--json", "r.json"]
+# The marker word of the release builds the packages come from.
+MARKER = re.search(r'set\(TARNE_MARKER_WORD "([^"]+)"', open(os.path.join(SOURCE, "CMakeLists.txt")).read()).group(1)
+# One step over 16 KB, into lat.txt (LAT.TXT on Windows, which upper-cases
+# the line as the module does).
+ONE_STEP = [MARKER, "K", "16", "F", "lat.txt"]
 
 
 def run(command, **options):
@@ -60,16 +66,36 @@ def check_one_case_sweep(test, done, folder, module):
     test.assertRegex(done.stdout, r"(?m)^CPU SSE +MFLOP/s +1/1 .* ok$")
 
 
+def check_one_step_latency(test, done, folder, line_end):
+    """tarne_latency ran ONE_STEP in folder, ended with 0 and wrote its
+    report: the title, the size asked for, one step and the final line, each
+    line ending in line_end."""
+    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+    [name] = [n for n in os.listdir(folder) if n.lower() == "lat.txt"]
+    with open(os.path.join(folder, name), "rb") as file:
+        data = file.read().decode("ascii")
+    test.assertTrue(data.endswith(line_end), repr(data[-20:]))
+    lines = data[:-len(line_end)].split(line_end)
+    test.assertNotIn("\n" if line_end == "\r\n" else "\r", "".join(lines))
+    test.assertRegex(lines[0], r"^VANTORIX TARNE_LATENCY1 v1\.0 \(x86-(32|64)\)$")
+    test.assertIn("Size=16", lines)
+    test.assertIn("Lines=256", lines)
+    test.assertEqual(len([line for line in lines if line.startswith("NS=")]), 1, lines)
+    test.assertNotIn("ERR=1", lines)
+    test.assertRegex(lines[-1], r"^AVNS=[0-9]+\.[0-9][0-9]$")
+
+
 @unittest.skipIf(UNDER_WINE, "the Windows part only")
 class DebianPackage(unittest.TestCase):
     FILES = [
-        "./usr/", "./usr/bin/", "./usr/bin/tarne_host", "./usr/bin/tarne_mark",
+        "./usr/", "./usr/bin/", "./usr/bin/tarne_host", "./usr/bin/tarne_latency",
+        "./usr/bin/tarne_mark",
         "./usr/share/", "./usr/share/bash-completion/", "./usr/share/bash-completion/completions/",
         "./usr/share/bash-completion/completions/tarne_host",
         "./usr/share/doc/", "./usr/share/doc/tarne-mark/", "./usr/share/doc/tarne-mark/README.md",
         "./usr/share/doc/tarne-mark/changelog.gz", "./usr/share/doc/tarne-mark/copyright",
         "./usr/share/man/", "./usr/share/man/man1/", "./usr/share/man/man1/tarne_host.1.gz",
-        "./usr/share/man/man1/tarne_mark.1.gz",
+        "./usr/share/man/man1/tarne_latency.1.gz", "./usr/share/man/man1/tarne_mark.1.gz",
         "./usr/share/tarne-mark/", "./usr/share/tarne-mark/schemas/",
         "./usr/share/tarne-mark/schemas/check.schema.json",
         "./usr/share/tarne-mark/schemas/compare.schema.json", "./usr/share/tarne-mark/schemas/fleet.schema.json",
@@ -118,9 +144,15 @@ class DebianPackage(unittest.TestCase):
             done = run([host, *ONE_CASE], cwd=work)
             check_one_case_sweep(self, done, work, os.path.join(root, "usr", "bin", "tarne_mark"))
             # The packaged programs are stripped.
-            for program in ("tarne_host", "tarne_mark"):
+            for program in ("tarne_host", "tarne_mark", "tarne_latency"):
                 symbols = run(["nm", os.path.join(root, "usr", "bin", program)])
                 self.assertIn("no symbols", symbols.stderr)
+
+    def test_installed_tarne_latency_writes_its_report(self):
+        with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as work:
+            run(["dpkg-deb", "-x", DEB, root], check=True)
+            done = run([os.path.join(root, "usr", "bin", "tarne_latency"), *ONE_STEP], cwd=work)
+            check_one_step_latency(self, done, work, "\n")
 
     def test_schemas_are_the_projects_and_hold_the_installed_programs_results(self):
         with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as work:
@@ -148,7 +180,7 @@ class DebianPackage(unittest.TestCase):
     def test_packaged_manual_pages_render_without_warnings(self):
         with tempfile.TemporaryDirectory() as root:
             run(["dpkg-deb", "-x", DEB, root], check=True)
-            for page in ("tarne_host.1.gz", "tarne_mark.1.gz"):
+            for page in ("tarne_host.1.gz", "tarne_mark.1.gz", "tarne_latency.1.gz"):
                 with self.subTest(page=page):
                     done = run(["man", "--warnings", "-l", os.path.join(root, "usr/share/man/man1", page)],
                                env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
@@ -190,6 +222,9 @@ class Tarball(unittest.TestCase):
             host = os.path.join(root, TARBALL_TOP, "bin", "tarne_host")
             done = run([host, *ONE_CASE], cwd=work)
             check_one_case_sweep(self, done, work, os.path.join(root, TARBALL_TOP, "bin", "tarne_mark"))
+            with tempfile.TemporaryDirectory() as latency_work:
+                done = run([os.path.join(root, TARBALL_TOP, "bin", "tarne_latency"), *ONE_STEP], cwd=latency_work)
+                check_one_step_latency(self, done, latency_work, "\n")
 
 
 @unittest.skipIf(UNDER_WINE, "the Windows part only")
@@ -199,8 +234,9 @@ class WindowsZip(unittest.TestCase):
         with zipfile.ZipFile(ZIP) as archive:
             names = sorted(archive.namelist())
             self.assertEqual(names, sorted(top + name for name in
-                                           ("LICENSE.txt", "README.txt", "tarne_host.exe", "tarne_mark.exe")))
-            for program in ("tarne_host.exe", "tarne_mark.exe"):
+                                           ("LICENSE.txt", "README.txt", "tarne_host.exe", "tarne_latency.exe",
+                                            "tarne_mark.exe")))
+            for program in ("tarne_host.exe", "tarne_mark.exe", "tarne_latency.exe"):
                 self.assertEqual(archive.read(top + program)[:2], b"MZ")
             for text, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
                 with self.subTest(text=text):
@@ -223,6 +259,17 @@ class WindowsZipUnderWine(unittest.TestCase):
                         *ONE_CASE], cwd=scratch)
             # Found beside tarne_host.exe, in the folder with the space.
             check_one_case_sweep(self, done, scratch, f"\\Program Files\\tarne_mark-{VERSION}-win32\\tarne_mark.exe")
+
+    def test_unpacked_into_a_path_with_a_space_tarne_latency_writes_its_report(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "Program Files", f"tarne_mark-{VERSION}-win32")
+            with zipfile.ZipFile(ZIP) as archive:
+                archive.extractall(os.path.join(scratch, "Program Files"))
+            work = os.path.join(scratch, "work")
+            os.mkdir(work)
+            done = run([os.path.join(SOURCE, "scripts", "wine", "run.sh"), os.path.join(folder, "tarne_latency.exe"),
+                        *ONE_STEP], cwd=work)
+            check_one_step_latency(self, done, work, "\r\n")
 
 
 if __name__ == "__main__":

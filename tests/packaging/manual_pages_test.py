@@ -35,7 +35,9 @@ class ManualPages(unittest.TestCase):
         for page, sections in (("tarne_host.1.gz", ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS",
                                                      "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"]),
                                ("tarne_mark.1.gz", ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "REPORT",
-                                                     "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO"])):
+                                                     "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO"]),
+                               ("tarne_latency.1.gz", ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "REPORT",
+                                                        "EXIT STATUS", "SIGNALS", "EXAMPLES", "SEE ALSO"])):
             with self.subTest(page=page):
                 done = render(page)
                 self.assertEqual(done.returncode, 0, done.stderr)
