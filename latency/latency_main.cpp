@@ -74,11 +74,8 @@ int latencyMain(char* commandLine)
 {
     latencyRefusal = nullptr;
     static CommandWords words;
-    if (const char* reason = splitCommandLine(commandLine, words)) {
+    if (const char* reason = readMarkedWords(commandLine, words)) {
         return refuse(reason);
-    }
-    if (!isMarkerWord(words)) {
-        return refuse("the first word is not the marker word");
     }
     const LatencyOptions options = readLatencyOptions(words);
     const uint64_t bytes = static_cast<uint64_t>(options.sizeKb) * 1024;

@@ -87,8 +87,6 @@ bool isTestWord(const char* word)
            || beginsWith(word, contract::ramWord);
 }
 
-} // namespace
-
 // Reads a decimal integer the way "%d" does: leading white space, an optional
 // sign, then digits up to the first other character. Values beyond the 32-bit
 // range saturate. Returns false when no digit can be read.
@@ -136,6 +134,8 @@ void readPath(const char* text, char* path)
     }
     path[length] = '\0';
 }
+
+} // namespace
 
 // The first table entry of at least requestedKb, or the last one considered.
 int32_t chooseSize(const int32_t* sizes, int32_t count, int32_t requestedKb)
@@ -192,9 +192,15 @@ const char* splitCommandLine(char* commandLine, CommandWords& words)
     return nullptr;
 }
 
-bool isMarkerWord(const CommandWords& words)
+const char* readMarkedWords(char* commandLine, CommandWords& words)
 {
-    return std::memcmp(words.words[0], markerWord, sizeof markerWord) == 0;
+    if (const char* reason = splitCommandLine(commandLine, words)) {
+        return reason;
+    }
+    if (std::memcmp(words.words[0], markerWord, sizeof markerWord) != 0) {
+        return "the first word is not the marker word";
+    }
+    return nullptr;
 }
 
 void buildSizeTables()
@@ -207,36 +213,40 @@ void buildSizeTables()
     }
 }
 
-const char* readRunConfig(const CommandWords& words)
+OptionValues readOptionValues(const CommandWords& words, char* reportPath)
 {
-    int32_t requestedKb = 0;
-    int32_t durationValue = 0;
-
-    // Options: every word is examined, value words included.
+    OptionValues values;
     for (int32_t j = 0; j + 1 < words.count; ++j) {
         const char* value = words.words[j + 1];
         switch (words.words[j][0]) {
         case contract::reportPathOption:
             // Where file names tell case apart, an upper-cased path could not
             // reach a lower-case folder: the path keeps its case there.
-            readPath(platform::fileNamesTellCaseApart ? words.asWritten[j + 1] : value, runConfig.reportPath);
+            readPath(platform::fileNamesTellCaseApart ? words.asWritten[j + 1] : value, reportPath);
             break;
         case contract::sizeKbOption:
-            readDecimal(value, requestedKb);
-            if (requestedKb < contract::smallestSizeKb) {
-                requestedKb = contract::smallestSizeKb;
+            readDecimal(value, values.requestedKb);
+            if (values.requestedKb < contract::smallestSizeKb) {
+                values.requestedKb = contract::smallestSizeKb;
             }
             break;
         case contract::secondsOption:
-            readDecimal(value, durationValue);
-            if (durationValue < 1) {
-                durationValue = 10;
+            readDecimal(value, values.durationValue);
+            if (values.durationValue < 1) {
+                values.durationValue = 10;
             }
             break;
         default:
             break;
         }
     }
+    return values;
+}
+
+const char* readRunConfig(const CommandWords& words)
+{
+    const OptionValues options = readOptionValues(words, runConfig.reportPath);
+    const int32_t requestedKb = options.requestedKb;
 
     // The host names at most one test and one instruction set; more would add
     // up to a mode other than the one meant, or to none at all.
@@ -275,7 +285,7 @@ const char* readRunConfig(const CommandWords& words)
         return "no instruction-set word, and SSE cannot run here";
     }
 
-    runConfig.durationLimit = durationValue;
+    runConfig.durationLimit = options.durationValue;
 
     if (runConfig.modeNumber < firstCacheMode) {
         benchState.blockCount = 1.0;

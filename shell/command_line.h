@@ -19,18 +19,25 @@ struct CommandWords {
 // refusal reason, or nullptr.
 const char* splitCommandLine(char* commandLine, CommandWords& words);
 
-// Whether word 1 is exactly the marker word.
-bool isMarkerWord(const CommandWords& words);
+// Splits the command line (splitCommandLine) and checks that its first word
+// is exactly the marker word. Returns a refusal reason, or nullptr.
+const char* readMarkedWords(char* commandLine, CommandWords& words);
 
 void buildSizeTables();
 
-// The readers of option values, shared with tarne_latency, which takes the
-// same option words. readDecimal reads like "%d" (saturating at the 32-bit
-// range; false when no digit can be read); readPath like "%s", into a buffer
-// of reportPathSize characters; chooseSize gives the first of count sizes of
-// at least requestedKb, or the last one.
-bool readDecimal(const char* text, int32_t& value);
-void readPath(const char* text, char* path);
+// What the F, K and T options say; shared with tarne_latency, which takes
+// the same option words. Every word is examined, value words included.
+struct OptionValues {
+    int32_t requestedKb = 0;   // 0 without K; below the smallest size, the smallest
+    int32_t durationValue = 0; // 0 without T; below 1 or not a number, 10
+};
+
+// Reads the options; F's value goes into reportPath (reportPathSize
+// characters, left as it is without F), as written where file names tell
+// case apart.
+OptionValues readOptionValues(const CommandWords& words, char* reportPath);
+
+// The first of count sizes of at least requestedKb, or the last one.
 int32_t chooseSize(const int32_t* sizes, int32_t count, int32_t requestedKb);
 
 // Reads the options, the test word and the instruction-set word into the run

@@ -30,11 +30,8 @@ int startModule(void* instance, char* commandLine, int)
 {
     startRefusal = nullptr;
     static CommandWords words;
-    if (const char* reason = splitCommandLine(commandLine, words)) {
+    if (const char* reason = readMarkedWords(commandLine, words)) {
         return refuse(reason);
-    }
-    if (!isMarkerWord(words)) {
-        return refuse("the first word is not the marker word");
     }
     if (!platform::createHiddenWindow(instance)) {
         return refuse("the hidden window cannot be created");
