@@ -36,8 +36,8 @@ bool isTerminal(std::FILE* stream);
 // GetLogicalProcessorInformationEx).
 Topology machineTopology();
 
-// The memory this process's control group may use in KB, where a limit is
-// set (Linux); none elsewhere.
+// The memory this process may use in KB, where a limit is set: its control
+// group's (Linux), its job object's (Windows).
 std::optional<long long> memoryLimitKb();
 
 // A process and the processor time it has used so far: its own, not that of

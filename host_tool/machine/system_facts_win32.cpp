@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -132,9 +133,27 @@ bool isTerminal(std::FILE* stream)
     return _isatty(_fileno(stream)) != 0;
 }
 
+// A job object's memory limits bind a process in it as a control group's
+// memory.max does on Linux: the limit of each process in the job (the
+// module's copies are in it too) and that of the job as a whole, the lower
+// where both are set.
 std::optional<long long> memoryLimitKb()
 {
-    return std::nullopt;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    // The null handle names this process's job; outside any job the query fails.
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr)) {
+        return std::nullopt;
+    }
+    const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+    std::optional<long long> limitKb;
+    if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0) {
+        limitKb = static_cast<long long>(limits.ProcessMemoryLimit / 1024);
+    }
+    if ((flags & JOB_OBJECT_LIMIT_JOB_MEMORY) != 0) {
+        const long long jobKb = static_cast<long long>(limits.JobMemoryLimit / 1024);
+        limitKb = limitKb ? std::min(*limitKb, jobKb) : jobKb;
+    }
+    return limitKb;
 }
 
 std::vector<ProcessCpu> processCpuTimes()
