@@ -623,6 +623,12 @@ plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
   '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' \
   'host_tool_tests:QuickCheck.RefusesTheOptionsItSetsAndRunsNoModule'
 
+# The health-check script as slurmd runs it (the real Slurm test, a minute
+# or more).
+plant "the health check looks for tarne_host on the PATH alone" native deploy/slurm/tarne-healthcheck.sh \
+  'tool=${TARNE_HOST:-$(command -v tarne_host || echo /opt/tarne-mark/bin/tarne_host)}' 'tool=${TARNE_HOST:-tarne_host}' \
+  'ctest:deploy_slurm'
+
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0
