@@ -628,6 +628,18 @@ plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
 plant "the health check looks for tarne_host on the PATH alone" native deploy/slurm/tarne-healthcheck.sh \
   'tool=${TARNE_HOST:-$(command -v tarne_host || echo /opt/tarne-mark/bin/tarne_host)}' 'tool=${TARNE_HOST:-tarne_host}' \
   'ctest:deploy_slurm'
+plant "a check with no reference fails the node" native deploy/slurm/tarne-healthcheck.sh \
+  'say "cannot read the reference $reference"; exit 2;' 'say "cannot read the reference $reference"; exit 1;' \
+  'ctest:deploy_slurm'
+plant "a broken reference taken for an unhealthy node" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ "$check_status" -ne 1 ]; then' 'if [ "$check_status" -gt 2 ]; then' \
+  'ctest:deploy_slurm'
+plant "a missing tarne_host not named" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ ! -x "$(command -v "$tool")" ]; then' 'if false; then' \
+  'ctest:deploy_slurm'
+plant "--no-drain drains" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ "$drain" -eq 0 ]; then echo "$reason"; exit 1; fi' '' \
+  'ctest:deploy_slurm'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

@@ -6,12 +6,17 @@
 # slurm.conf names deploy/slurm/tarne-healthcheck.sh as its
 # HealthCheckProgram, which slurmd runs on idle nodes every 20 s, each
 # slurmd in a mount namespace where its node's slurm.conf, reference and
-# tarne_host lie where an admin puts them. First both nodes' results and the fleet's table; a job where n2's
+# tarne_host lie where an admin puts them. First, with no reference, each
+# check says so in slurmd's log with exit code 2 and drains nothing. Then
+# both nodes' results and the fleet's table; a job where n2's
 # module reports a tenth of its figures (the fleet names it slow and the
 # job fails); one where n2's sweep fails: sbatch --wait must fail and the
 # fleet must not take n2's file from an earlier job for a result; a job
 # with TARNE_COPIES=all, whose sweeps must run one copy per CPU of their node
-# (two each, bound by task/affinity). Then slurmd's own check drains n2 against a reference it cannot
+# (two each, bound by task/affinity). Then the health check: --no-drain
+# prints the reason and drains nothing; n1's reference broken and n2's
+# tarne_host gone, each said in slurmd's log with exit code 2, neither node
+# drained; then slurmd's own check drains n2 against a reference it cannot
 # meet, with its reason in sinfo -R, and leaves n1 idle against its own quick
 # check; a later check n2 passes does not resume it. Last, that no daemon is
 # left running and no port left bound.
@@ -196,7 +201,17 @@ health_check_after() { # node mark
   fail "no health check of $1 started after line $2 of its log and ended within three minutes"
 }
 log_lines() { wc -l < "$scratch/log/slurmd.$1.log"; }
+# True when FILE, lines of slurmd's log, has a line that is TEXT after its time stamp.
+logged() { sed 's/^\[[^]]*\] //' "$1" | grep -qxF -- "$2"; }
 node_state() { sinfo -h -n "$1" -o %t; }
+
+# No reference yet: slurmd's health check cannot be made on either node, says
+# so in slurmd's log with exit code 2, and drains nothing.
+for node in n1 n2; do
+  health_check_after "$node" 0 > "$scratch/hc.$node"
+  logged "$scratch/hc.$node" 'error: health_check failed: rc:2 output:tarne-healthcheck: cannot read the reference /etc/tarne/reference.json' || { cat "$scratch/hc.$node" >&2; fail "slurmd's log does not say that $node's check has no reference"; }
+  [ "$(node_state "$node")" = idle ] || fail "$node is $(node_state "$node") after a health check that could not be made"
+done
 
 results=$scratch/results
 export TARNE_TESTS=ram TARNE_SETS=sse2 TARNE_SIZES=${TARNE_SIZES:-4K} TARNE_SECONDS=1 TARNE_REPETITIONS=1
@@ -311,12 +326,41 @@ json.dump(reference, open(sys.argv[2], "w"))
 EOF2
 copies_word=; [ "$node_cpus" -gt 1 ] && copies_word=" x$node_cpus"
 
-# n1 within its reference, n2 held to ten times its figures:
+# With --no-drain (a framework that marks nodes itself) a failing node gets
+# its reason on standard output and exit code 1, and is left as it is. In
+# slurmd's environment, with slurm.conf named, so that a drain would work.
+status=0
+out=$(env -i SLURMD_NODENAME=n1 SLURM_CONF="$SLURM_CONF" TARNE_HOST="$tool" TARNE_REFERENCE="$scratch/tenfold.json" \
+  taskset -c "${cpus[n1]}" deploy/slurm/tarne-healthcheck.sh --no-drain 2>"$scratch/no-drain.err") || status=$?
+[ "$status" -eq 1 ] || fail "the health check with --no-drain against ten times this machine's figures exited with $status, not 1"
+grep -qxE "tarne: CPU SSE2$copies_word (8[0-9]|9[0-4]) % below reference" <<<"$out" \
+  || fail "the health check with --no-drain printed '$out', not the first failing case"
+[ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1) after a health check with --no-drain"
+
+# Checks that cannot be made: n1's reference broken, n2's tarne_host gone.
+# Each says why in slurmd's log, with exit code 2, and neither node is drained.
+declare -A mark=([n1]=$(log_lines n1) [n2]=$(log_lines n2))
+echo '{"format": "tarne_host reference", "kinds": [' > "$scratch/node/n1/tarne/reference.json"
+cp "$scratch/wide.json" "$scratch/node/n2/tarne/reference.json"
+rm "$scratch/node/n2/opt/tarne-mark/bin/tarne_host"
+health_check_after n1 "${mark[n1]}" > "$scratch/hc.n1"
+logged "$scratch/hc.n1" 'error: health_check failed: rc:2 output:tarne-healthcheck: tarne_host check could not judge the node (exit code 2):' || { cat "$scratch/hc.n1" >&2; fail "slurmd's log does not say that n1's reference is broken"; }
+grep -q "^tarne_host: .*/etc/tarne/reference.json" "$scratch/hc.n1" \
+  || { cat "$scratch/hc.n1" >&2; fail "slurmd's log does not name n1's broken reference"; }
+health_check_after n2 "${mark[n2]}" > "$scratch/hc.n2"
+logged "$scratch/hc.n2" 'error: health_check failed: rc:2 output:tarne-healthcheck: cannot find tarne_host (tried the PATH and /opt/tarne-mark/bin; TARNE_HOST names it)' \
+  || { cat "$scratch/hc.n2" >&2; fail "slurmd's log does not say that n2 has no tarne_host"; }
+for node in n1 n2; do
+  [ "$(node_state "$node")" = idle ] || fail "$node is $(node_state "$node") after a health check that could not be made"
+done
+
+# n1 within its reference, n2 held to ten times its figures, tarne_host back:
 # slurmd's own check drains n2 with the first failing case as its reason, and
 # leaves n1 idle.
-declare -A mark=([n1]=$(log_lines n1) [n2]=$(log_lines n2))
+mark=([n1]=$(log_lines n1) [n2]=$(log_lines n2))
 cp "$scratch/wide.json" "$scratch/node/n1/tarne/reference.json"
 cp "$scratch/tenfold.json" "$scratch/node/n2/tarne/reference.json"
+ln -s "$tool" "$scratch/node/n2/opt/tarne-mark/bin/tarne_host"
 started=$(date +%s.%N)
 health_check_after n2 "${mark[n2]}" > "$scratch/hc.n2"
 drained=$(date +%s.%N)
@@ -337,4 +381,4 @@ SLURMD_NODENAME=n2 TARNE_HOST=$tool taskset -c "${cpus[n2]}" deploy/slurm/tarne-
   || fail "the health check failed n2 against the wide reference"
 [[ $(node_state n2) == drain* ]] || fail "n2 is $(node_state n2) after a passed health check: the check resumed it"
 [ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1), drained for n2's failure"
-echo "slurm_test: both nodes' results, the fleet's table, a failing node failing the job, every CPU of a node, and a node drained by slurmd's health check"
+echo "slurm_test: both nodes' results, the fleet's table, a failing node failing the job, every CPU of a node, and a node drained by slurmd's health check, none by a check that could not be made"
