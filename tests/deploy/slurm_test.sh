@@ -95,9 +95,13 @@ pids+=($!)
 host=$(hostname -s)
 # Two CPUs a node where the machine has them (both nodes' are the same two
 # of this machine): what a node's job sees is its node's CPUs, bound by
-# task/affinity, under select/cons_tres as clusters run it. task/cgroup is
-# left out: it would make control groups in this machine's own tree, which a
-# test must leave as it found it.
+# task/affinity, under select/cons_tres as clusters run it. task/cgroup
+# (cgroup/v2) cannot be had here: the test's namespaces share this
+# machine's /sys/fs/cgroup, where memory and cpuset are cgroup v1
+# hierarchies and the v2 one offers hugetlb alone (so does a cgroup2 mount
+# of a namespace's own: a controller is in one hierarchy at a time), and
+# memory's holds the machine's own group of this session, which a test must
+# leave as it found it (docs/fleet.md says more).
 node_cpus=1
 [ "$(nproc)" -ge 2 ] && node_cpus=2
 # Each node's slurmd, and so its health check, pinned to CPUs of its own
