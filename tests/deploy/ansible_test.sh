@@ -13,7 +13,10 @@
 #
 # Then deploy/ansible/check.yml against two hosts, alpha and beta, that get
 # the tarball (unpacked each into a folder of its own, with no tarne_deb
-# given, so no host can take the .deb) and are checked against a reference
+# given, so no host can take the .deb): alpha because tarne_package says so,
+# beta because its facts say it has no apt (its Python, and so every task
+# of it, runs in a mount namespace whose /usr/bin has no apt-get and whose
+# /etc names another system). They are checked against a reference
 # made with tarne_host reference from alpha's result above, with a band of
 # 50 %. beta fails honestly: it is checked as another kind (tarne_kind), whose
 # reference is alpha's with every value four times as high, a band beta's
@@ -87,9 +90,28 @@ reference["kinds"] += scaled["kinds"]
 json.dump(reference, open(sys.argv[1], "w"))
 PY
 tarball=$(dirname "$deb")/$(basename "$deb" | sed 's/^tarne-mark_\([0-9.]*\)_amd64\.deb$/tarne-mark-\1-linux-x86_64.tar.gz/')
+# A host without apt: overlays that hide /usr/bin/apt-get and
+# /etc/debian_version (whiteouts, character devices 0:0) and give /etc an
+# os-release of another system, so that Ansible's pkg_mgr fact finds no
+# package manager it knows.
+nopkg=$scratch/nopkg
+mkdir -p "$nopkg"/{bin,bin_work,etc,etc_work}
+mknod "$nopkg/bin/apt-get" c 0 0
+mknod "$nopkg/etc/debian_version" c 0 0
+printf 'NAME="Nopkg Linux"\nID=nopkg\nVERSION_ID=1\n' > "$nopkg/etc/os-release"
+cat > "$nopkg/python3" <<EOF
+#!/bin/sh
+exec unshare --mount --propagation private sh -c '
+  mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=$nopkg/bin,workdir=$nopkg/bin_work /usr/bin &&
+  mount -t overlay overlay -o lowerdir=/etc,upperdir=$nopkg/etc,workdir=$nopkg/etc_work /etc &&
+  exec /usr/bin/python3 "\$@"' sh "\$@"
+EOF
+chmod +x "$nopkg/python3"
+[ "$("$nopkg/python3" -c 'import os; print(os.path.exists("/usr/bin/apt-get"))')" = False ] \
+  || fail "the host without apt still has /usr/bin/apt-get"
 cat > "$scratch/check_inventory" <<EOF
 alpha ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/alpha_prefix
-beta ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
+beta ansible_connection=local ansible_become=false ansible_python_interpreter=$nopkg/python3 tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
 EOF
 status=0
 ansible-playbook -i "$scratch/check_inventory" deploy/ansible/check.yml \
