@@ -8,7 +8,8 @@
 # taken for a result, that the installs ran one host at a time as
 # tarne_install_throttle=1 asks (apt may not wait for the package database's
 # lock, so two at once would fail), that the sweeps ran in the background and
-# polled, and that no scratch file is left on the hosts. The package is removed again unless
+# polled, that the fleet's HTML report beside its table names every host,
+# and that no scratch file is left on the hosts. The package is removed again unless
 # it was installed before.
 #
 # Then deploy/ansible/check.yml against two hosts, alpha and beta, that get
@@ -70,6 +71,12 @@ done
 grep -qE '^ASYNC OK on alpha: jid=' "$scratch/play.txt" || fail "alpha's sweep was not run in the background and polled"
 grep -qE '^gamma +missing ' "$scratch/results/fleet.txt" || fail "fleet's table does not list gamma missing"
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$scratch/results/fleet.txt" || fail "fleet's table has no case over two machines"
+# The fleet's report beside its table: every machine in it, gamma missing.
+for host in alpha beta; do
+  grep -qF "<td>$host</td>" "$scratch/results/fleet.html" || fail "the fleet's report does not name $host"
+done
+grep -qF '<tr class="machine state-missing" data-machine="gamma">' "$scratch/results/fleet.html" \
+  || fail "the fleet's report does not show gamma missing"
 grep -qE '^gamma +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 ' "$scratch/play.txt" \
   || fail "gamma's failed sweep failed its host instead of the fleet"
 grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$scratch/play.txt" \
@@ -132,6 +139,9 @@ grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$s
 grep -q '"state": "healthy"' "$scratch/checks/findings/alpha.json" || fail "alpha's findings are not kept as healthy"
 grep -q '"state": "unhealthy"' "$scratch/checks/findings/beta.json" || fail "beta's findings are not kept as unhealthy"
 grep -qE '^beta +unhealthy ' "$scratch/checks/check.txt" || fail "check.txt has no line 'beta unhealthy'"
+for host in alpha beta; do
+  grep -qF "<td>$host</td>" "$scratch/checks/fleet.html" || fail "the check's report beside check.txt does not name $host"
+done
 for host in alpha beta; do
   grep -qE "^$host +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 " "$scratch/check_play.txt" \
     || fail "a task failed on $host in the check play"

@@ -8,8 +8,8 @@
 # slurmd in a mount namespace where its node's slurm.conf, reference and
 # tarne_host lie where an admin puts them. First, with no reference, each
 # check says so in slurmd's log with exit code 2 and drains nothing. Then
-# both nodes' results and the fleet's table; a job where n2's
-# module reports a tenth of its figures (the fleet names it slow and the
+# both nodes' results, the fleet's table and its HTML report; a job where
+# n2's module reports a tenth of its figures (the fleet names it slow and the
 # job fails); one where n2's sweep fails: sbatch --wait must fail and the
 # fleet must not take n2's file from an earlier job for a result; a job
 # with TARNE_COPIES=all, whose sweeps must run one copy per CPU of their node
@@ -257,6 +257,9 @@ for node in n1 n2; do
   grep -qE "^$node +ok " "$results/fleet.txt" || fail "fleet's table has no line '$node ok'"
 done
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$results/fleet.txt" || fail "fleet's table has no case over two machines"
+for node in n1 n2; do
+  grep -qF "<td>$node</td>" "$results/fleet.html" || fail "the fleet's report does not name $node"
+done
 
 # n2's module reports a tenth of what it measured (a stand-in that rewrites
 # its report's AV lines): the fleet names n2 slow at its own threshold, and
@@ -302,6 +305,8 @@ cat "$scratch/failing.out"
 [ "$status" -ne 0 ] || fail "sbatch --wait returned 0 although n2's sweep failed"
 grep -qE '^n1 +ok ' "$results/fleet.txt" || fail "n1 not ok in the fleet's table of the failing job"
 grep -qE '^n2 +missing ' "$results/fleet.txt" || fail "n2 not missing in the fleet's table of the failing job"
+grep -qF '<tr class="machine state-missing" data-machine="n2">' "$results/fleet.html" \
+  || fail "the fleet's report of the failing job does not show n2 missing"
 
 # TARNE_COPIES=all: each node's sweep runs one copy per CPU of its node,
 # and each line of its output in the job's is labelled with the node.
