@@ -22,7 +22,8 @@
 # 50 %. beta fails honestly: it is checked as another kind (tarne_kind), whose
 # reference is alpha's with every value four times as high, a band beta's
 # real figure cannot meet. Checks that the play fails naming beta alone, with
-# why, that each host's findings are kept, that the sweeps ran the tarball's
+# why, that each host's findings are kept, that the hosts' report beside
+# check.txt names both, that the sweeps ran the tarball's
 # tarne_host (its module beside it), and that the folders are removed.
 #
 #   tests/deploy/ansible_test.sh PACKAGE.deb [TARNE_HOST]
