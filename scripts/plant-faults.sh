@@ -643,6 +643,9 @@ plant "--no-drain drains" native deploy/slurm/tarne-healthcheck.sh \
 plant "the batch script's report of two nodes a comparison" native deploy/slurm/sweep.sbatch \
   'if ! "$tool" report --fleet' 'if ! "$tool" report' \
   'ctest:deploy_slurm'
+plant "a refused mount namespace not said" native tests/deploy/slurm_test.sh \
+  'if ! refused=$(unshare --mount true 2>&1); then' 'if false; then' \
+  'ctest:slurm_start_script'
 plant "the playbook takes the .deb on a host without apt" native deploy/ansible/sweep_host.yml \
   "('deb' if ansible_facts.pkg_mgr == 'apt' else 'tarball')" "'deb'" \
   'ctest:deploy_ansible'

@@ -101,25 +101,33 @@ tarball=$(dirname "$deb")/$(basename "$deb" | sed 's/^tarne-mark_\([0-9.]*\)_amd
 # A host without apt: overlays that hide /usr/bin/apt-get and
 # /etc/debian_version (whiteouts, character devices 0:0) and give /etc an
 # os-release of another system, so that Ansible's pkg_mgr fact finds no
-# package manager it knows.
+# package manager it knows. A container without CAP_SYS_ADMIN refuses the
+# namespace: there beta is given the tarball by tarne_package, as alpha is,
+# and the test says so.
 nopkg=$scratch/nopkg
-mkdir -p "$nopkg"/{bin,bin_work,etc,etc_work}
-mknod "$nopkg/bin/apt-get" c 0 0
-mknod "$nopkg/etc/debian_version" c 0 0
-printf 'NAME="Nopkg Linux"\nID=nopkg\nVERSION_ID=1\n' > "$nopkg/etc/os-release"
-cat > "$nopkg/python3" <<EOF
+beta_package="ansible_python_interpreter=$nopkg/python3"
+if refused=$(unshare --mount true 2>&1); then
+  mkdir -p "$nopkg"/{bin,bin_work,etc,etc_work}
+  mknod "$nopkg/bin/apt-get" c 0 0
+  mknod "$nopkg/etc/debian_version" c 0 0
+  printf 'NAME="Nopkg Linux"\nID=nopkg\nVERSION_ID=1\n' > "$nopkg/etc/os-release"
+  cat > "$nopkg/python3" <<EOF
 #!/bin/sh
 exec unshare --mount --propagation private sh -c '
   mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=$nopkg/bin,workdir=$nopkg/bin_work /usr/bin &&
   mount -t overlay overlay -o lowerdir=/etc,upperdir=$nopkg/etc,workdir=$nopkg/etc_work /etc &&
   exec /usr/bin/python3 "\$@"' sh "\$@"
 EOF
-chmod +x "$nopkg/python3"
-[ "$("$nopkg/python3" -c 'import os; print(os.path.exists("/usr/bin/apt-get"))')" = False ] \
-  || fail "the host without apt still has /usr/bin/apt-get"
+  chmod +x "$nopkg/python3"
+  [ "$("$nopkg/python3" -c 'import os; print(os.path.exists("/usr/bin/apt-get"))')" = False ] \
+    || fail "the host without apt still has /usr/bin/apt-get"
+else
+  echo "ansible_test: NOT RUN: the tarball chosen by a host's facts (a mount namespace is refused here: $refused)"
+  beta_package=tarne_package=tarball
+fi
 cat > "$scratch/check_inventory" <<EOF
 alpha ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/alpha_prefix
-beta ansible_connection=local ansible_become=false ansible_python_interpreter=$nopkg/python3 tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
+beta ansible_connection=local ansible_become=false $beta_package tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
 EOF
 status=0
 ansible-playbook -i "$scratch/check_inventory" deploy/ansible/check.yml \

@@ -39,6 +39,13 @@ if grep -qx deny /proc/self/setgroups 2>/dev/null; then
   exit 0
 fi
 
+# Each slurmd runs in a mount namespace of its own (see below), which a
+# container without CAP_SYS_ADMIN refuses.
+if ! refused=$(unshare --mount true 2>&1); then
+  echo "slurm_test: NOT RUN: a mount namespace for each slurmd is refused here: $refused"
+  exit 0
+fi
+
 # True while a TCP socket listens on the port, as the kernel's tables say
 # (state 0A is LISTEN; the local address ends in the port in hexadecimal).
 listening_on() { # port
