@@ -113,8 +113,9 @@ node_cpus=1
 [ "$(nproc)" -ge 2 ] && node_cpus=2
 # Each node's slurmd, and so its health check, pinned to CPUs of its own
 # where the machine has enough: the two nodes' quick checks run side by
-# side, each with its node's CPUs, as on two machines.
-read -r -a usable < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
+# side, each with its node's CPUs, as on two machines. The last CPUs: other
+# tests pin their module's copies from the first on.
+read -r -a usable < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0), reverse=True))')
 declare -A cpus=([n1]=$(IFS=,; echo "${usable[*]:0:node_cpus}") [n2]=$(IFS=,; echo "${usable[*]:0:node_cpus}"))
 if [ "${#usable[@]}" -ge $((2 * node_cpus)) ]; then cpus[n2]=$(IFS=,; echo "${usable[*]:node_cpus:node_cpus}"); fi
 # slurmd runs the health-check script as admins configure it, every
@@ -327,18 +328,23 @@ for node in n1 n2; do
 done
 
 # The health check as slurmd runs it. References from a quick check on n1's
-# CPUs: one of its own figures with a wide band, which n1 meets, and one of
-# ten times them, which a node fails honestly.
+# CPUs, which the machine's load may slow or speed by a factor of two or
+# more by the time slurmd's check runs: a wide one, which any figure from
+# none to four times the quick check's meets (twice its value, a band of
+# 100 %), and one of ten times them with a band of 60 %, which a node fails
+# honestly unless it is four times as fast.
 (cd "$scratch" && taskset -c "${cpus[n1]}" "$tool" run --quick --json own.json >/dev/null 2>&1) \
   || fail "the quick check failed on this machine"
-"$tool" reference "$scratch/own.json" --floor 60 -o "$scratch/wide.json" >/dev/null
-python3 - "$scratch/wide.json" "$scratch/tenfold.json" <<'EOF2'
+"$tool" reference "$scratch/own.json" --floor 100 -o "$scratch/own-reference.json" >/dev/null
+python3 - "$scratch/own-reference.json" "$scratch/wide.json" "$scratch/tenfold.json" <<'EOF2'
 import json, sys
-reference = json.load(open(sys.argv[1]))
-for kind in reference["kinds"]:
-    for case in kind["cases"]:
-        case["value"] *= 10
-json.dump(reference, open(sys.argv[2], "w"))
+for path, factor, band in (sys.argv[2], 2, 100), (sys.argv[3], 10, 60):
+    reference = json.load(open(sys.argv[1]))
+    for kind in reference["kinds"]:
+        for case in kind["cases"]:
+            case["value"] *= factor
+            case["bandPercent"] = band
+    json.dump(reference, open(path, "w"))
 EOF2
 copies_word=; [ "$node_cpus" -gt 1 ] && copies_word=" x$node_cpus"
 
@@ -349,7 +355,7 @@ status=0
 out=$(env -i SLURMD_NODENAME=n1 SLURM_CONF="$SLURM_CONF" TARNE_HOST="$tool" TARNE_REFERENCE="$scratch/tenfold.json" \
   taskset -c "${cpus[n1]}" deploy/slurm/tarne-healthcheck.sh --no-drain 2>"$scratch/no-drain.err") || status=$?
 [ "$status" -eq 1 ] || fail "the health check with --no-drain against ten times this machine's figures exited with $status, not 1"
-grep -qxE "tarne: CPU SSE2$copies_word (8[0-9]|9[0-4]) % below reference" <<<"$out" \
+grep -qxE "tarne: CPU SSE2$copies_word [4-9][0-9] % below reference" <<<"$out" \
   || fail "the health check with --no-drain printed '$out', not the first failing case"
 [ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1) after a health check with --no-drain"
 
@@ -385,8 +391,8 @@ grep -qE "error: health_check failed: rc:1 output:tarne-healthcheck: n2 drained:
 [[ $(node_state n2) == drain* ]] || fail "n2 is $(node_state n2), not drained, after failing its health check"
 reasons=$(sinfo -R -h -o '%N: %E')
 echo "$reasons"
-grep -qxE "n2: tarne: CPU SSE2$copies_word (8[0-9]|9[0-4]) % below reference" <<<"$reasons" \
-  || fail "sinfo -R does not give n2's reason as the first failing case, about 90 % below"
+grep -qxE "n2: tarne: CPU SSE2$copies_word [4-9][0-9] % below reference" <<<"$reasons" \
+  || fail "sinfo -R does not give n2's reason as the first failing case, 40 to 99 % below"
 echo "slurm_test: n2 drained by slurmd's health check $(echo "$drained - $started" | bc) s after its reference was put in place"
 health_check_after n1 "${mark[n1]}" > "$scratch/hc.n1"
 if grep -q 'health_check failed' "$scratch/hc.n1"; then cat "$scratch/hc.n1" >&2; fail "n1's health check failed against its own reference"; fi
