@@ -626,6 +626,39 @@ plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
   '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' \
   'host_tool_tests:QuickCheck.RefusesTheOptionsItSetsAndRunsNoModule'
 
+# The health-check script as slurmd runs it, and the playbooks' package and
+# report (the real Slurm and Ansible tests, a minute or more each).
+plant "the health check looks for tarne_host on the PATH alone" native deploy/slurm/tarne-healthcheck.sh \
+  'tool=${TARNE_HOST:-$(command -v tarne_host || echo /opt/tarne-mark/bin/tarne_host)}' 'tool=${TARNE_HOST:-tarne_host}' \
+  'ctest:deploy_slurm'
+plant "a check with no reference fails the node" native deploy/slurm/tarne-healthcheck.sh \
+  'say "cannot read the reference $reference"; exit 2;' 'say "cannot read the reference $reference"; exit 1;' \
+  'ctest:deploy_slurm'
+plant "a broken reference taken for an unhealthy node" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ "$check_status" -ne 1 ]; then' 'if [ "$check_status" -gt 2 ]; then' \
+  'ctest:deploy_slurm'
+plant "a missing tarne_host not named" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ ! -x "$(command -v "$tool")" ]; then' 'if false; then' \
+  'ctest:deploy_slurm'
+plant "--no-drain drains" native deploy/slurm/tarne-healthcheck.sh \
+  'if [ "$drain" -eq 0 ]; then echo "$reason"; exit 1; fi' '' \
+  'ctest:deploy_slurm'
+plant "the batch script's report of two nodes a comparison" native deploy/slurm/sweep.sbatch \
+  'if ! "$tool" report --fleet' 'if ! "$tool" report' \
+  'ctest:deploy_slurm'
+plant "a refused mount namespace not said" native tests/deploy/slurm_test.sh \
+  'if ! refused=$(unshare --mount true 2>&1); then' 'if false; then' \
+  'ctest:slurm_start_script'
+plant "the playbook takes the .deb on a host without apt" native deploy/ansible/sweep_host.yml \
+  "('deb' if ansible_facts.pkg_mgr == 'apt' else 'tarball')" "'deb'" \
+  'ctest:deploy_ansible'
+plant "the sweep play's report not beside its table" native deploy/ansible/sweep.yml \
+  "['-o', tarne_results_path + '/fleet.html']" "['-o', tarne_results_path + '/report.html']" \
+  'ctest:deploy_ansible'
+plant "the check play's report of two hosts a comparison" native deploy/ansible/check.yml \
+  "'report', '--fleet']" "'report']" \
+  'ctest:deploy_ansible'
+
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0

@@ -62,6 +62,14 @@ packages_group() {
   grep -qE '^ *RAM +SSE2 +256M ' "$scratch/first.txt"
   head -c 8 "$scratch/ram.png" | od -An -c | grep -q 'P   N   G'
 
+  # The quick start's report of its sweep, on one size of one second.
+  in_doc README.md 'With `--json ram.json` added,'
+  in_doc README.md 'build/release/tarne_host report ram.json -o ram.html'
+  entry "the quick start's report (README.md)"
+  build/release/tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 1 --json "$scratch/first.json" >/dev/null
+  build/release/tarne_host report "$scratch/first.json" -o "$scratch/first.html"
+  grep -q '<tr class="case' "$scratch/first.html"
+
   # The version, as README says, with the commit it was built from.
   in_doc README.md '`tarne_host --version` prints it with the commit'
   entry "tarne_host --version (README.md)"
@@ -166,11 +174,19 @@ others_group() {
     in_doc "$doc" '$tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json new.json'
     in_doc "$doc" '$tarne_host compare baseline.json new.json --threshold 3 --json comparison.json'
   done
-  entry "the CI step with a baseline (README.md, docs/usage.md)"
+  # The GitLab CI job of the usage notes: the same commands, and the
+  # comparison's report written before compare.
+  in_doc docs/usage.md '    - $tarne_host run --tests cpu,ram --sizes 64K,256M -T 2 -r 5 --json new.json'
+  in_doc docs/usage.md '    - $tarne_host report baseline.json new.json --threshold 3 -o comparison.html'
+  in_doc docs/usage.md '    - $tarne_host compare baseline.json new.json --threshold 3 --json comparison.json'
+  in_doc docs/usage.md '    paths: [comparison.html, comparison.json, new.json]'
+  entry "the CI step with a baseline (README.md, docs/usage.md), and its report (docs/usage.md)"
   tarne_host=build/native/tarne_host
   test -f "$scratch/baseline.json" || $tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 \
     --json "$scratch/baseline.json"
   $tarne_host run --tests ram --sets sse2 --sizes 4K -T 1 -r 4 --json "$scratch/new.json"
+  $tarne_host report "$scratch/baseline.json" "$scratch/new.json" --threshold 3 -o "$scratch/ci-comparison.html"
+  grep -q '<tr class="case' "$scratch/ci-comparison.html"
   status=0
   $tarne_host compare "$scratch/baseline.json" "$scratch/new.json" --threshold 3 --json "$scratch/comparison.json" \
     || status=$?

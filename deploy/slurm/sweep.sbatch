@@ -7,8 +7,9 @@
 # RESULTS_FOLDER must be on a file system every node sees. Each node writes
 # RESULTS_FOLDER/<node>.json, named by Slurm's node name (several nodes may
 # share a host name), and the fleet's table goes to RESULTS_FOLDER/fleet.txt
-# and the job's output. The sweep comes from the environment (sbatch passes
-# it on), with these defaults:
+# and the job's output, its HTML report to RESULTS_FOLDER/fleet.html. The
+# sweep comes from the environment (sbatch passes it on), with these
+# defaults:
 #   TARNE_TESTS=ram TARNE_SETS=sse2 TARNE_SIZES=64K,256M TARNE_SECONDS=2
 #   TARNE_REPETITIONS=3 TARNE_COPIES= (unset: no --copies)
 #   TARNE_THRESHOLD= (unset: fleet's own) TARNE_HOST=tarne_host (the program)
@@ -33,8 +34,8 @@ tool=${TARNE_HOST:-tarne_host}
 sweep=(run --tests "${TARNE_TESTS:-ram}" --sets "${TARNE_SETS:-sse2}" --sizes "${TARNE_SIZES:-64K,256M}"
        -T "${TARNE_SECONDS:-2}" -r "${TARNE_REPETITIONS:-3}")
 if [ -n "${TARNE_COPIES:-}" ]; then sweep+=(--copies "$TARNE_COPIES"); fi
-fleet=(fleet)
-if [ -n "${TARNE_THRESHOLD:-}" ]; then fleet+=(--threshold "$TARNE_THRESHOLD"); fi
+threshold=()
+if [ -n "${TARNE_THRESHOLD:-}" ]; then threshold=(--threshold "$TARNE_THRESHOLD"); fi
 
 mkdir -p "$out" || exit 2
 # Every node of this job is expected; a result left by an earlier job must
@@ -58,8 +59,13 @@ TARNE_OUT="$out" srun --nodes="$SLURM_JOB_NUM_NODES" --ntasks-per-node=1 --whole
   tarne-sweep "$tool" "${sweep[@]}" || sweep_status=$?
 
 fleet_status=0
-"$tool" "${fleet[@]}" "${files[@]}" > "$out/fleet.txt" || fleet_status=$?
+"$tool" fleet "${threshold[@]}" "${files[@]}" > "$out/fleet.txt" || fleet_status=$?
 cat "$out/fleet.txt"
+# --fleet: two nodes are a fleet, not a comparison.
+if ! "$tool" report --fleet "${threshold[@]}" "${files[@]}" -o "$out/fleet.html"; then
+  echo "tarne-sweep: the fleet's report $out/fleet.html could not be written" >&2
+  exit 1
+fi
 if [ "$sweep_status" -ne 0 ]; then
   echo "tarne-sweep: a node's sweep failed (srun exit code $sweep_status)" >&2
   exit 1

@@ -10,26 +10,37 @@
 #
 #   tarne-healthcheck.sh [--no-drain] [REFERENCE.json]
 #
-# As Slurm's HealthCheckProgram (which takes no arguments) the reference is
-# TARNE_REFERENCE or /etc/tarne/reference.json, and the node is
-# SLURMD_NODENAME or else the short host name. With --no-drain, for a node
-# health check framework that marks nodes itself, the reason is printed on
-# standard output and nothing is changed. TARNE_HOST names the program
-# (default tarne_host). Needs python3 to read the check's JSON.
+# As Slurm's HealthCheckProgram it gets no arguments and an environment of
+# SLURMD_NODENAME alone (no PATH: bash's own default stands in), as root. So
+# the reference is TARNE_REFERENCE or else /etc/tarne/reference.json; the
+# node SLURMD_NODENAME or else the short host name; the program TARNE_HOST,
+# or else tarne_host on the PATH (the .deb's /usr/bin, cmake --install's
+# /usr/local/bin), or else /opt/tarne-mark/bin/tarne_host (where the
+# playbook unpacks the tarball); scontrol reads /etc/slurm/slurm.conf, or
+# SLURM_CONF. Where any of them lies elsewhere, make HealthCheckProgram a
+# two-line wrapper that sets them and runs this script. With --no-drain, for
+# a node health check framework that marks nodes itself, the reason is
+# printed on standard output and nothing is changed. Needs python3 to read
+# the check's JSON.
 #
 # Exit code 0 healthy; 1 unhealthy (drained, unless --no-drain); 2 when the
-# check itself could not be made (no program, no reference, a quick check
-# that could not start): said on standard error, the node left as it is,
-# since that is the check's own fault, not the node's.
+# check itself could not be made (no program, no reference or a broken one,
+# a quick check that could not start): said on standard error, which slurmd
+# writes to its log with the exit code, and the node left as it is, since
+# that is the check's own fault, not the node's.
 set -uo pipefail
 
 drain=1
 if [ "${1:-}" = --no-drain ]; then drain=0; shift; fi
 reference=${1:-${TARNE_REFERENCE:-/etc/tarne/reference.json}}
-tool=${TARNE_HOST:-tarne_host}
 node=${SLURMD_NODENAME:-$(hostname -s)}
 say() { echo "tarne-healthcheck: $*" >&2; }
 
+tool=${TARNE_HOST:-$(command -v tarne_host || echo /opt/tarne-mark/bin/tarne_host)}
+if [ ! -x "$(command -v "$tool")" ]; then
+  say "cannot find tarne_host (tried ${TARNE_HOST:-the PATH and /opt/tarne-mark/bin}; TARNE_HOST names it)"
+  exit 2
+fi
 if [ ! -r "$reference" ]; then say "cannot read the reference $reference"; exit 2; fi
 scratch=$(mktemp -d) || exit 2
 trap 'rm -rf "$scratch"' EXIT

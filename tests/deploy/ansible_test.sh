@@ -8,17 +8,22 @@
 # taken for a result, that the installs ran one host at a time as
 # tarne_install_throttle=1 asks (apt may not wait for the package database's
 # lock, so two at once would fail), that the sweeps ran in the background and
-# polled, and that no scratch file is left on the hosts. The package is removed again unless
+# polled, that the fleet's HTML report beside its table names every host,
+# and that no scratch file is left on the hosts. The package is removed again unless
 # it was installed before.
 #
 # Then deploy/ansible/check.yml against two hosts, alpha and beta, that get
 # the tarball (unpacked each into a folder of its own, with no tarne_deb
-# given, so no host can take the .deb) and are checked against a reference
+# given, so no host can take the .deb): alpha because tarne_package says so,
+# beta because its facts say it has no apt (its Python, and so every task
+# of it, runs in a mount namespace whose /usr/bin has no apt-get and whose
+# /etc names another system). They are checked against a reference
 # made with tarne_host reference from alpha's result above, with a band of
 # 50 %. beta fails honestly: it is checked as another kind (tarne_kind), whose
 # reference is alpha's with every value four times as high, a band beta's
 # real figure cannot meet. Checks that the play fails naming beta alone, with
-# why, that each host's findings are kept, that the sweeps ran the tarball's
+# why, that each host's findings are kept, that the hosts' report beside
+# check.txt names both, that the sweeps ran the tarball's
 # tarne_host (its module beside it), and that the folders are removed.
 #
 #   tests/deploy/ansible_test.sh PACKAGE.deb [TARNE_HOST]
@@ -67,6 +72,12 @@ done
 grep -qE '^ASYNC OK on alpha: jid=' "$scratch/play.txt" || fail "alpha's sweep was not run in the background and polled"
 grep -qE '^gamma +missing ' "$scratch/results/fleet.txt" || fail "fleet's table does not list gamma missing"
 grep -qE '^RAM SSE2 4K +MB/s +2 ' "$scratch/results/fleet.txt" || fail "fleet's table has no case over two machines"
+# The fleet's report beside its table: every machine in it, gamma missing.
+for host in alpha beta; do
+  grep -qF "<td>$host</td>" "$scratch/results/fleet.html" || fail "the fleet's report does not name $host"
+done
+grep -qF '<tr class="machine state-missing" data-machine="gamma">' "$scratch/results/fleet.html" \
+  || fail "the fleet's report does not show gamma missing"
 grep -qE '^gamma +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 ' "$scratch/play.txt" \
   || fail "gamma's failed sweep failed its host instead of the fleet"
 grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$scratch/play.txt" \
@@ -87,9 +98,36 @@ reference["kinds"] += scaled["kinds"]
 json.dump(reference, open(sys.argv[1], "w"))
 PY
 tarball=$(dirname "$deb")/$(basename "$deb" | sed 's/^tarne-mark_\([0-9.]*\)_amd64\.deb$/tarne-mark-\1-linux-x86_64.tar.gz/')
+# A host without apt: overlays that hide /usr/bin/apt-get and
+# /etc/debian_version (whiteouts, character devices 0:0) and give /etc an
+# os-release of another system, so that Ansible's pkg_mgr fact finds no
+# package manager it knows. A container without CAP_SYS_ADMIN refuses the
+# namespace: there beta is given the tarball by tarne_package, as alpha is,
+# and the test says so.
+nopkg=$scratch/nopkg
+beta_package="ansible_python_interpreter=$nopkg/python3"
+if refused=$(unshare --mount true 2>&1); then
+  mkdir -p "$nopkg"/{bin,bin_work,etc,etc_work}
+  mknod "$nopkg/bin/apt-get" c 0 0
+  mknod "$nopkg/etc/debian_version" c 0 0
+  printf 'NAME="Nopkg Linux"\nID=nopkg\nVERSION_ID=1\n' > "$nopkg/etc/os-release"
+  cat > "$nopkg/python3" <<EOF
+#!/bin/sh
+exec unshare --mount --propagation private sh -c '
+  mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=$nopkg/bin,workdir=$nopkg/bin_work /usr/bin &&
+  mount -t overlay overlay -o lowerdir=/etc,upperdir=$nopkg/etc,workdir=$nopkg/etc_work /etc &&
+  exec /usr/bin/python3 "\$@"' sh "\$@"
+EOF
+  chmod +x "$nopkg/python3"
+  [ "$("$nopkg/python3" -c 'import os; print(os.path.exists("/usr/bin/apt-get"))')" = False ] \
+    || fail "the host without apt still has /usr/bin/apt-get"
+else
+  echo "ansible_test: NOT RUN: the tarball chosen by a host's facts (a mount namespace is refused here: $refused)"
+  beta_package=tarne_package=tarball
+fi
 cat > "$scratch/check_inventory" <<EOF
 alpha ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/alpha_prefix
-beta ansible_connection=local ansible_become=false tarne_package=tarball tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
+beta ansible_connection=local ansible_become=false $beta_package tarne_prefix=$scratch/beta_prefix tarne_kind='scaled up'
 EOF
 status=0
 ansible-playbook -i "$scratch/check_inventory" deploy/ansible/check.yml \
@@ -110,6 +148,9 @@ grep -qE '^localhost +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=1 ' "$s
 grep -q '"state": "healthy"' "$scratch/checks/findings/alpha.json" || fail "alpha's findings are not kept as healthy"
 grep -q '"state": "unhealthy"' "$scratch/checks/findings/beta.json" || fail "beta's findings are not kept as unhealthy"
 grep -qE '^beta +unhealthy ' "$scratch/checks/check.txt" || fail "check.txt has no line 'beta unhealthy'"
+for host in alpha beta; do
+  grep -qF "<td>$host</td>" "$scratch/checks/fleet.html" || fail "the check's report beside check.txt does not name $host"
+done
 for host in alpha beta; do
   grep -qE "^$host +: ok=[0-9]+ +changed=[0-9]+ +unreachable=0 +failed=0 " "$scratch/check_play.txt" \
     || fail "a task failed on $host in the check play"

@@ -3,7 +3,9 @@
 for munge and Slurm's daemons: slurmd's own "No filesystem mounted on
 /sys/fs/cgroup" (a container without a cgroup file system) makes the test
 say NOT RUN with that reason and pass; any other reason fails it; either way
-no stand-in daemon is left running."""
+no stand-in daemon is left running. A refused mount namespace (a container
+without CAP_SYS_ADMIN, where no slurmd can have a namespace of its own)
+makes it say NOT RUN with unshare's words before any daemon starts."""
 
 import os
 import shutil
@@ -78,6 +80,20 @@ class SlurmStartTest(unittest.TestCase):
                     daemons = [int(pid) for pid in pids.read().split()]
                 self.assertEqual(len(daemons), 2)
                 self.assertEqual([pid for pid in daemons if alive(pid)], [])
+
+    def test_mount_namespace_refused(self):
+        refusal = "unshare: unshare failed: Operation not permitted"
+        path = os.path.join(self.bin, "unshare")
+        with open(path, "w") as stand_in:
+            stand_in.write("#!/usr/bin/env bash\necho '%s' >&2\nexit 1\n" % refusal)
+        os.chmod(path, 0o755)
+        env = dict(os.environ, PATH=self.bin + os.pathsep + os.environ["PATH"], STUB_PIDS=self.pids,
+                   STUB_SLURMD_ERROR="not reached")
+        result = subprocess.run(["bash", SLURM_TEST, "/bin/true"], env=env, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         ["slurm_test: NOT RUN: a mount namespace for each slurmd is refused here: " + refusal])
+        self.assertFalse(os.path.exists(self.pids), "a daemon started although the test could not run")
 
 
 if __name__ == "__main__":
