@@ -9,7 +9,10 @@ const char* const reportContentPolicy = "default-src 'none'; style-src 'unsafe-i
 namespace {
 
 // Readable from 1,280 pixels down to a sheet of A4: the charts scale to the
-// column's width, long texts wrap, the tables' numbers stand right-aligned.
+// column's width, long texts wrap, the tables' numbers stand right-aligned; a
+// section whose table is wider than a narrow window scrolls in itself, not
+// the page. On paper the tables' type is smaller and their headers wrap, so
+// that a long failure reason keeps its row within one sheet.
 const char* const styleSheet = R"(
 :root{color-scheme:light}
 body{margin:0;background:#fff;color:#1b1b1b;font:14px/1.45 "DejaVu Sans",system-ui,sans-serif}
@@ -88,8 +91,10 @@ footer{margin-top:30px;color:#777;font-size:12px}
 @media print{
 body{font-size:9.5pt}
 main{max-width:none;padding:0}
-section{overflow:visible}
-h2{break-after:avoid}
+h2,h3{break-after:avoid}
+table{font-size:7.5pt}
+th,td{padding:2px 4px}
+th.n{white-space:normal}
 figure.chart,tr,.warn,.summary{break-inside:avoid}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 details{display:none}
