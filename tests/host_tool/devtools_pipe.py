@@ -36,7 +36,6 @@ class Browser:
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         self.call("Page.enable")
-        self.call("Performance.enable")
 
     def close(self):
         try:
@@ -110,10 +109,6 @@ class Browser:
         if "exceptionDetails" in result:
             raise AssertionError("%s: %s" % (expression, result["exceptionDetails"]))
         return result["result"].get("value")
-
-    def metrics(self):
-        """Chromium's own counters of the tab (LayoutDuration, RecalcStyleDuration... in seconds)."""
-        return {entry["name"]: entry["value"] for entry in self.call("Performance.getMetrics")["metrics"]}
 
     def pdf(self, path):
         """The page printed as its stylesheet's @page asks (A4 otherwise), backgrounds included."""
