@@ -10,7 +10,6 @@ import json
 import os
 import subprocess
 import tempfile
-import time
 
 
 class Browser:
@@ -91,17 +90,12 @@ class Browser:
             self.events.append(self._message())
 
     def open(self, url, width, height=800):
-        """Loads the page in a window of this size; returns the seconds from
-        the navigation to the load event and to its first layout done."""
+        """Loads the page in a window of this size, to its load event."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
                   mobile=False)
         self.events = []
-        started = time.monotonic()
         self.call("Page.navigate", url=url)
         self.wait("Page.loadEventFired")
-        loaded = time.monotonic()
-        self.value("document.documentElement.scrollWidth")  # forces the layout, if still to do
-        return loaded - started, time.monotonic() - started
 
     def value(self, expression):
         """The value of a JavaScript expression evaluated in the page."""
