@@ -590,6 +590,9 @@ plant "printed tables in the screen's type" native host_tool/pages/report_page.c
 plant "printed rows split across sheets" native host_tool/pages/report_page.cpp \
   'figure.chart,tr,.warn,.summary{break-inside:avoid}' 'figure.chart,.warn,.summary{break-inside:avoid}' \
   'ctest:host_tool_report_layout'
+plant "a chart's heading left alone at the foot of a sheet" native host_tool/pages/report_page.cpp \
+  'h2,h3{break-after:avoid}' 'h2{break-after:avoid}' \
+  'ctest:host_tool_report_layout'
 plant "a chart taller than a sheet" native host_tool/pages/report_page.cpp \
   'svg.chart{display:block;width:100%;height:auto;' 'svg.chart{display:block;width:100%;height:1400px;' \
   'ctest:host_tool_report_layout'

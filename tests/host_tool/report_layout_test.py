@@ -9,7 +9,7 @@ sideways, and no table or chart reaches out of its box; at 1,280 no table
 scrolls inside its box either. Printed to PDF: every sheet A4, every case
 name and figure of the printed tables in the PDF's text and on the sheet,
 each table's header row on every sheet its rows are on, each chart whole on
-one sheet.
+one sheet with its heading.
 
 Needs Debian's chromium and poppler-utils (scripts/install-deps.sh).
 TARNE_REPORT_SCREENSHOTS=FOLDER keeps the screenshots, the pages, their PDFs
@@ -95,9 +95,9 @@ def pdf_words(path):
 
 def chart_words(page_html):
     """[words of each chart], chart by chart, from the page's file: its
-    drawing's texts and its key's."""
+    heading's (an <h3> just before it), its drawing's texts and its key's."""
     return [pieces(report_test.html.unescape(re.sub(r"<[^>]+>", " ", re.sub(r"<title>.*?</title>", "", figure))))
-            for figure in re.findall(r'<figure class="chart">.*?</figure>', page_html, re.S)]
+            for figure in re.findall(r'(?:<h3>[^<]*</h3>\s*)?<figure class="chart">.*?</figure>', page_html, re.S)]
 
 
 def pieces(text):
@@ -198,7 +198,7 @@ class Layout(report_test.Report):
                 for number, chart in enumerate(chart_words(written)):
                     wanted = collections.Counter(chart)
                     self.assertTrue(any(not wanted - there for there in sheet_words),
-                                    "chart %d of the page is not whole on one sheet" % (number + 1))
+                                    "chart %d of the page is not whole on one sheet with its heading" % (number + 1))
 
     def keep_first_sheet(self, pdf, page):
         folder = os.environ.get("TARNE_REPORT_SCREENSHOTS")
