@@ -6,10 +6,10 @@ machines x 20 cases, from the result files report_test.py makes.
 
 On screen, at 1,280 pixels and at 800, the page itself never scrolls
 sideways, and no table or chart reaches out of its box; at 1,280 no table
-scrolls inside its box either. Printed to PDF: every sheet A4, every case
-name and figure of the printed tables in the PDF's text and on the sheet,
-each table's header row on every sheet its rows are on, each chart whole on
-one sheet with its heading.
+scrolls inside its box either. Printed to PDF: every sheet A4, no word
+beyond a sheet's edge, every row of a printed table (its case or machine,
+its figures, every word a narrow column cannot break) whole on one sheet
+with the table's header row, each chart whole on one sheet with its heading.
 
 Needs Debian's chromium and poppler-utils (scripts/install-deps.sh).
 TARNE_REPORT_SCREENSHOTS=FOLDER keeps the screenshots, the pages, their PDFs
@@ -107,10 +107,10 @@ def pieces(text):
 
 
 def printed_tables(page_html):
-    """{table class: (its header row's cells if it has one, rows)} of the tables the page prints (those
-    folded away in <details> it does not); a row is (its first cell, the words
-    of its cells that a narrow column does not break: of 12 characters or
-    fewer)."""
+    """{table class: (its header row's cells if it has one, rows)} of the
+    tables the page prints (those folded away in <details> it does not); a
+    row is (its first cell, the words of its cells that a narrow column does
+    not break: of 12 characters or fewer)."""
     # A cell's lines (its <div>s) are words apart.
     page = report_test.Page(re.sub(r"<details>.*?</details>", "", page_html, flags=re.S).replace("<div>", " <div>"))
     headed = set(re.findall(r'<table class="([^"]*)">\s*<thead>', page_html))
