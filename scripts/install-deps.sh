@@ -30,6 +30,7 @@ test_packages=(
   python3-scipy                    # the statistics of compare checked against scipy
   python3-jsonschema               # tarne_host's JSON files checked against their schemas
   chromium                         # tarne_host report's pages loaded headless, their DOM and screenshots checked
+  poppler-utils                    # pdftotext, pdfinfo, pdftoppm: the report's pages printed to PDF, read back
   ccache                           # compiled objects shared by every clone
   clang-14 libclang-rt-14-dev llvm-14  # libFuzzer targets (llvm-symbolizer for their reports)
   valgrind                         # the bench's instruction shares (callgrind)

@@ -573,6 +573,32 @@ plant "the report's policy lets the page fetch from anywhere" native host_tool/p
 plant "the report's table gives the medians a decimal the files do not have" native host_tool/pages/report_sweep.cpp \
   '"</td><td class=\"n\">" + figureText(summary.median)' '"</td><td class=\"n\">" + fixedOrDash(summary.median, 1)' \
   'ctest:host_tool_report'
+# The report's layout: no sideways scrolling at 1,280 and 800 pixels, and on
+# A4 no row, chart or word cut.
+plant "the report's tables 1,600 pixels wide" native host_tool/pages/report_page.cpp \
+  'table{width:100%;margin:4px 0 12px' 'table{width:1600px;margin:4px 0 12px' \
+  'ctest:host_tool_report_layout'
+plant "a section does not scroll in itself when its table is wider than the window" native host_tool/pages/report_page.cpp \
+  'section{overflow-x:auto}' 'section{}' \
+  'ctest:host_tool_report_layout'
+plant "the title does not wrap a long host name" native host_tool/pages/report_page.cpp \
+  'h1{font-size:21px;margin:6px 0 2px;overflow-wrap:anywhere}' 'h1{font-size:21px;margin:6px 0 2px}' \
+  'ctest:host_tool_report_layout'
+plant "the fleet's matrix keeps its case headers on one line" native host_tool/pages/report_page.cpp \
+  'table.matrix th.n{white-space:normal}' 'table.matrix th.n{}' \
+  'ctest:host_tool_report_layout'
+plant "printed tables in the screen's type" native host_tool/pages/report_page.cpp \
+  'table{font-size:7.5pt}' 'table{}' \
+  'ctest:host_tool_report_layout'
+plant "printed rows split across sheets" native host_tool/pages/report_page.cpp \
+  'figure.chart,tr,.warn,.summary{break-inside:avoid}' 'figure.chart,.warn,.summary{break-inside:avoid}' \
+  'ctest:host_tool_report_layout'
+plant "a chart's heading left alone at the foot of a sheet" native host_tool/pages/report_page.cpp \
+  'h2,h3{break-after:avoid}' 'h2{break-after:avoid}' \
+  'ctest:host_tool_report_layout'
+plant "a chart taller than a sheet" native host_tool/pages/report_page.cpp \
+  'svg.chart{display:block;width:100%;height:auto;' 'svg.chart{display:block;width:100%;height:1400px;' \
+  'ctest:host_tool_report_layout'
 # tarne_latency's count check.
 plant "the load count not checked" native latency/chase_run.cpp \
   'return run.p->ordinal == run.loadsDone % run.lineCount;' 'return true;' \

@@ -9,15 +9,19 @@ const char* const reportContentPolicy = "default-src 'none'; style-src 'unsafe-i
 namespace {
 
 // Readable from 1,280 pixels down to a sheet of A4: the charts scale to the
-// column's width, long texts wrap, the tables' numbers stand right-aligned.
+// column's width, long texts wrap, the tables' numbers stand right-aligned; a
+// section whose table is wider than a narrow window scrolls in itself, not
+// the page. On paper the tables' type is smaller and their headers wrap, so
+// that a long failure reason keeps its row within one sheet.
 const char* const styleSheet = R"(
 :root{color-scheme:light}
 body{margin:0;background:#fff;color:#1b1b1b;font:14px/1.45 "DejaVu Sans",system-ui,sans-serif}
 main{max-width:1180px;margin:0 auto;padding:12px 24px 40px}
-h1{font-size:21px;margin:6px 0 2px}
+h1{font-size:21px;margin:6px 0 2px;overflow-wrap:anywhere}
 h2{font-size:17px;margin:26px 0 8px;padding-bottom:3px;border-bottom:1px solid #d8d8d8}
 h3{font-size:14.5px;margin:16px 0 4px}
 p{margin:4px 0 8px}
+section{overflow-x:auto}
 .lead{color:#444;overflow-wrap:anywhere}
 .lead b{color:#1b1b1b}
 code{font-size:12.5px;overflow-wrap:anywhere}
@@ -60,6 +64,7 @@ table.facts{width:auto;min-width:60%}
 table.facts th{background:none;white-space:nowrap}
 table.matrix{font-size:11px}
 table.matrix td,table.matrix th{padding:1px 4px}
+table.matrix th.n{white-space:normal}
 .badge{display:inline-block;padding:0 6px;border-radius:3px;color:#fff;white-space:nowrap}
 .verdict-slower .badge,.state-slow .badge,.state-failed .badge,.state-missing .badge,.state-unreadable .badge,.status-failed .badge{background:#c62828}
 .verdict-faster .badge{background:#2e7d32}
@@ -86,7 +91,10 @@ footer{margin-top:30px;color:#777;font-size:12px}
 @media print{
 body{font-size:9.5pt}
 main{max-width:none;padding:0}
-h2{break-after:avoid}
+h2,h3{break-after:avoid}
+table{font-size:7.5pt}
+th,td{padding:2px 4px}
+th.n{white-space:normal}
 figure.chart,tr,.warn,.summary{break-inside:avoid}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 details{display:none}

@@ -266,21 +266,25 @@ def coloured_pixels(path):
     return sum(1 for row in rows for r, g, b in row if max(r, g, b) - min(r, g, b) > 60)
 
 
+def chromium_command(profile, arguments):
+    """Chromium headless in a profile of its own, with the network off: in a
+    network namespace of its own where this process may make one (root), and
+    every host name unresolvable besides."""
+    command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--host-resolver-rules=MAP * ~NOTFOUND", "--user-data-dir=" + profile] + arguments
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        # Chromium will not start as root with its sandbox.
+        command.append("--no-sandbox")
+        if shutil.which("unshare"):
+            command = ["unshare", "--net"] + command
+    return command
+
+
 def browser(arguments, url):
-    """Chromium headless on a file URL in a profile of its own, with the
-    network off: in a network namespace of its own where this process may
-    make one (root), and every host name unresolvable besides. Returns its
-    standard output."""
+    """Chromium (chromium_command) on a file URL. Returns its standard output."""
     with tempfile.TemporaryDirectory() as profile:
-        command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--host-resolver-rules=MAP * ~NOTFOUND", "--user-data-dir=" + profile]
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            # Chromium will not start as root with its sandbox.
-            command.append("--no-sandbox")
-            if shutil.which("unshare"):
-                command = ["unshare", "--net"] + command
-        done = subprocess.run(command + arguments + [url], capture_output=True, text=True)
+        done = subprocess.run(chromium_command(profile, arguments + [url]), capture_output=True, text=True)
         if done.returncode != 0:
             raise AssertionError("chromium exited with %d\n%s" % (done.returncode, done.stderr[-2000:]))
         return done.stdout
