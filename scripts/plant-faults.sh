@@ -623,6 +623,20 @@ plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
   '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' \
   'host_tool_tests:QuickCheck.RefusesTheOptionsItSetsAndRunsNoModule'
 
+# The Wine prefix's lock: never held by what Wine leaves running, never waited for without end, held for the whole run.
+plant "the Wine server started with the locks' fds open" native scripts/wine/session.sh \
+  '2>&1 8>&- 9>&- &' '2>&1 &' \
+  'ctest:wine_lock_script'
+plant "a watched Wine program started with the locks' fds open" native scripts/wine/session.sh \
+  'setsid "$@" 8>&- 9>&- &' 'setsid "$@" &' \
+  'ctest:wine_lock_script'
+plant "the wait for the Wine prefix's lock without end" native scripts/wine/session.sh \
+  'flock -w "$WINE_LOCK_SECONDS" 9 && return 0' 'flock 9 && return 0' \
+  'ctest:wine_lock_script ctest:run_tests_script'
+plant "the test command lets the Wine prefix's lock go once the prefix is ready" native scripts/test-stages/wine.sh \
+  '   exec sleep infinity) &' '   ) &' \
+  'ctest:run_tests_script'
+
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0
