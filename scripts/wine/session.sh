@@ -172,10 +172,14 @@ end_watched() { # pid
 # Either way the command's whole group is killed, Wine clients waiting on a
 # dead pipe or a crashed process included.
 run_watched() { # command...
-  setsid "$@" 8>&- 9>&- &
-  local pid=$! status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
-  errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=
+  local pid status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
+  # Where the command's standard error ends before it starts: one measured
+  # after the start missed a message written at once by a command that ran
+  # before this shell did (seen on a machine with two busy loops per core).
+  errors=$(readlink "/proc/$BASHPID/fd/2" 2>/dev/null) || errors=
   if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi
+  setsid "$@" 8>&- 9>&- &
+  pid=$!
   # Its time is that of the last progress seen; it lives outside the prefix.
   marker=$(mktemp)
   while process_alive "$pid"; do
