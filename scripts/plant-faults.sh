@@ -636,6 +636,19 @@ plant "the wait for the Wine prefix's lock without end" native scripts/wine/sess
 plant "the test command lets the Wine prefix's lock go once the prefix is ready" native scripts/test-stages/wine.sh \
   '   exec sleep infinity) &' '   ) &' \
   'ctest:run_tests_script'
+plant "the watch measures the program's standard error only after starting it" native scripts/wine/session.sh \
+  $'  errors=$(readlink "/proc/$BASHPID/fd/2" 2>/dev/null) || errors=\n  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi\n  setsid "$@" 8>&- 9>&- &\n  pid=$!\n' \
+  $'  setsid "$@" 8>&- 9>&- &\n  pid=$!\n  errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=\n  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi\n' \
+  'ctest:wine_run_script'
+plant "a test whose every case was skipped by its skip expression counted as failed" native scripts/summarize-tests.py \
+  'PASSED = ("Test Passed.", "Test Pass Reason:")' 'PASSED = ("Test Passed.",)' \
+  'ctest:summarize_tests_script'
+plant "TARNE_I386=emulated says emulated without registering qemu-i386" native scripts/enable-i386.sh \
+  $'  mount -t binfmt_misc binfmt_misc "$binfmt"\n  register\n' $'  mount -t binfmt_misc binfmt_misc "$binfmt"\n' \
+  'ctest:emulated_i386_path'
+plant "the report's browser always in a network namespace of its own" native tests/host_tool/report_test.py \
+  'command = network_namespace() + command' 'command = ["unshare", "--net"] + command' \
+  'ctest:host_tool_report_without_sys_admin'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

@@ -266,10 +266,19 @@ def coloured_pixels(path):
     return sum(1 for row in rows for r, g, b in row if max(r, g, b) - min(r, g, b) > 60)
 
 
+def network_namespace():
+    """The command that gives Chromium a network namespace of its own where
+    this process may make one (root with CAP_SYS_ADMIN), else none: a
+    container's root without that capability is refused one."""
+    if shutil.which("unshare") and subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode == 0:
+        return ["unshare", "--net"]
+    return []
+
+
 def browser(arguments, url):
     """Chromium headless on a file URL in a profile of its own, with the
     network off: in a network namespace of its own where this process may
-    make one (root), and every host name unresolvable besides. Returns its
+    make one, and every host name unresolvable besides. Returns its
     standard output."""
     with tempfile.TemporaryDirectory() as profile:
         command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -277,9 +286,7 @@ def browser(arguments, url):
                    "--host-resolver-rules=MAP * ~NOTFOUND", "--user-data-dir=" + profile]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             # Chromium will not start as root with its sandbox.
-            command.append("--no-sandbox")
-            if shutil.which("unshare"):
-                command = ["unshare", "--net"] + command
+            command = network_namespace() + command + ["--no-sandbox"]
         done = subprocess.run(command + arguments + [url], capture_output=True, text=True)
         if done.returncode != 0:
             raise AssertionError("chromium exited with %d\n%s" % (done.returncode, done.stderr[-2000:]))
@@ -542,4 +549,5 @@ class Report(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    # A third argument, "CASE...", runs only those cases.
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])
