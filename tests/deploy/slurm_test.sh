@@ -273,7 +273,8 @@ reasons=$(sinfo -R -h -o '%N: %E')
 echo "$reasons"
 grep -qE "^n2: tarne: CPU SSE2 x$(nproc) (8[0-9]|9[0-4]) % below reference$" <<<"$reasons" \
   || fail "sinfo -R does not give n2's reason as the first failing case, about 90 % below"
-echo "slurm_test: n2 drained $(echo "$drained - $started" | bc) s after its health check started"
+# awk, not bc, which a fresh Debian root lacks (the figure came out empty there).
+echo "slurm_test: n2 drained $(awk -v from="$started" -v to="$drained" 'BEGIN { printf "%.1f", to - from }') s after its health check started"
 SLURMD_NODENAME=n2 TARNE_HOST=$tool deploy/slurm/tarne-healthcheck.sh "$scratch/wide.json" \
   || fail "the health check failed n2 against the wide reference"
 [[ $(node_state n2) == drain* ]] || fail "n2 is $(node_state n2) after a passed health check: the check resumed it"
