@@ -75,4 +75,5 @@ class EmulatedI386Test(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # Verbose, so that the closing summary names a skip's reason.
+    unittest.main(verbosity=2)
