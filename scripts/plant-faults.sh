@@ -634,7 +634,7 @@ plant "the wait for the Wine prefix's lock without end" native scripts/wine/sess
   'flock -w "$WINE_LOCK_SECONDS" 9 && return 0' 'flock 9 && return 0' \
   'ctest:wine_lock_script ctest:run_tests_script'
 plant "the test command lets the Wine prefix's lock go once the prefix is ready" native scripts/test-stages/wine.sh \
-  '   exec sleep infinity) &' '   ) &' \
+  '   exec sleep infinity >/dev/null 2>&1) &' '   ) &' \
   'ctest:run_tests_script'
 plant "the watch measures the program's standard error only after starting it" native scripts/wine/session.sh \
   $'  errors=$(readlink "/proc/$BASHPID/fd/2" 2>/dev/null) || errors=\n  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi\n  setsid "$@" 8>&- 9>&- &\n  pid=$!\n' \

@@ -51,7 +51,8 @@ boot_wine_in_background() {
    lock_prefix 2>&1 | tee build/wine-boot.log >&2 || status=${PIPESTATUS[0]}
    if [ "$status" -eq 0 ]; then scripts/wine/boot.sh "$i386_mode" >> build/wine-boot.log 2>&1 || status=$?; fi
    echo "$status" > build/wine-boot.status
-   exec sleep infinity) &
+   # Holding no output of the run's: a reader of it waits for no more than the run.
+   exec sleep infinity >/dev/null 2>&1) &
   boot_pid=$!
 }
 
