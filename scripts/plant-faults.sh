@@ -684,6 +684,32 @@ plant "the sweep play's report not beside its table" native deploy/ansible/sweep
 plant "the check play's report of two hosts a comparison" native deploy/ansible/check.yml \
   "'report', '--fleet']" "'report']" \
   'ctest:deploy_ansible'
+# The Wine prefix's lock: never held by what Wine leaves running, never waited for without end, held for the whole run.
+plant "the Wine server started with the locks' fds open" native scripts/wine/session.sh \
+  '2>&1 8>&- 9>&- &' '2>&1 &' \
+  'ctest:wine_lock_script'
+plant "a watched Wine program started with the locks' fds open" native scripts/wine/session.sh \
+  'setsid "$@" 8>&- 9>&- &' 'setsid "$@" &' \
+  'ctest:wine_lock_script'
+plant "the wait for the Wine prefix's lock without end" native scripts/wine/session.sh \
+  'flock -w "$WINE_LOCK_SECONDS" 9 && return 0' 'flock 9 && return 0' \
+  'ctest:wine_lock_script ctest:run_tests_script'
+plant "the test command lets the Wine prefix's lock go once the prefix is ready" native scripts/test-stages/wine.sh \
+  '   exec sleep infinity >/dev/null 2>&1) &' '   ) &' \
+  'ctest:run_tests_script'
+plant "the watch measures the program's standard error only after starting it" native scripts/wine/session.sh \
+  $'  errors=$(readlink "/proc/$BASHPID/fd/2" 2>/dev/null) || errors=\n  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi\n  setsid "$@" 8>&- 9>&- &\n  pid=$!\n' \
+  $'  setsid "$@" 8>&- 9>&- &\n  pid=$!\n  errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=\n  if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi\n' \
+  'ctest:wine_run_script'
+plant "a test whose every case was skipped by its skip expression counted as failed" native scripts/summarize-tests.py \
+  'PASSED = ("Test Passed.", "Test Pass Reason:")' 'PASSED = ("Test Passed.",)' \
+  'ctest:summarize_tests_script'
+plant "TARNE_I386=emulated says emulated without registering qemu-i386" native scripts/enable-i386.sh \
+  $'  mount -t binfmt_misc binfmt_misc "$binfmt"\n  register\n' $'  mount -t binfmt_misc binfmt_misc "$binfmt"\n' \
+  'ctest:emulated_i386_path'
+plant "the report's browser always in a network namespace of its own" native tests/host_tool/report_test.py \
+  'command = network_namespace() + command' 'command = ["unshare", "--net"] + command' \
+  'ctest:host_tool_report_without_sys_admin'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

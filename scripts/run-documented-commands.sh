@@ -99,7 +99,9 @@ packages_group() {
   in_doc docs/usage.md 'man tarne_host'
   entry "man tarne_host, man tarne_mark, man tarne_latency (README.md, docs/usage.md), from the release build"
   for page in tarne_host tarne_mark tarne_latency; do
-    MANWIDTH=80 man -l "build/release/install_files/$page.1.gz" | grep -q '^EXIT STATUS$'
+    # grep reads the whole page: with -q it could end first, and man then
+    # failed on the closed pipe (seen once in a fresh Debian root).
+    MANWIDTH=80 man -l "build/release/install_files/$page.1.gz" | grep '^EXIT STATUS$' >/dev/null
   done
 
   # The sweep on many machines, with the package just built: the playbook

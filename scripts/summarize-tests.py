@@ -148,6 +148,11 @@ def program_output(test, lines, tally):
     return lines[last:]
 
 
+# ctest's verdicts of a test that passed: "Pass Reason" where a pass or skip
+# expression matched (a GoogleTest program whose every case was skipped).
+PASSED = ("Test Passed.", "Test Pass Reason:")
+
+
 def tally_log(text):
     tally = Tally()
     for test, lines, verdict in ctest_blocks(text):
@@ -155,9 +160,9 @@ def tally_log(text):
         cases = Tally()
         if not googletest_cases(test, lines, cases) and not unittest_cases(test, lines, cases):
             # A program of its own kind (a shell or Python check): one case.
-            if verdict == "Test Passed.":
+            if verdict in PASSED:
                 cases.passed += 1
-        if verdict != "Test Passed." and not cases.failed:
+        if verdict not in PASSED and not cases.failed:
             cases.failed.append("%s (%s)" % (test, verdict.rstrip(".").replace("Test ", "ctest: ", 1)))
         tally.add(cases)
     return tally

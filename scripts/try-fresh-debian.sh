@@ -4,11 +4,14 @@
 # a fresh root of its own, with its wall time:
 #   first    README's first command, in a clone of this repository's HEAD
 #   tests    README's test command (scripts/run-tests.sh), in such a clone
+#   container  the same as a container runs it: root, but with CAP_SYS_ADMIN
+#            dropped from the bounding set once the root is entered, so that
+#            namespaces and binfmt_misc are refused
 #   package  apt install of build/packages' .deb (scripts/package.sh makes it),
 #            a sweep with tarne_host from PATH, then apt remove, after which
 #            none of the package's files may be left
 # Not part of the test command: it downloads whole systems.
-# Usage: scripts/try-fresh-debian.sh [first|tests|package]... (default: first)
+# Usage: scripts/try-fresh-debian.sh [first|tests|container|package]... (default: first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -47,10 +50,11 @@ in_root() { # command
 }
 
 timed() { # what command
-  local what=$1 start=$SECONDS
+  local what=$1 start=$SECONDS status=0
   echo "== $what: $2"
-  in_root "$2"
-  echo "== $what ended with exit 0 after $((SECONDS - start)) s"
+  in_root "$2" || status=$?
+  echo "== $what ended with exit $status after $((SECONDS - start)) s"
+  return "$status"
 }
 
 readme_command() { # pattern
@@ -72,6 +76,12 @@ for step in "${steps[@]}"; do
       git clone --quiet --no-local "$repo" "$root/root/tarne"
       timed "README's test command" "cd /root/tarne && $(readme_command 'scripts/run-tests.sh')"
       ;;
+    container)
+      fresh_root
+      git clone --quiet --no-local "$repo" "$root/root/tarne"
+      timed "README's test command without CAP_SYS_ADMIN" \
+        "cd /root/tarne && setpriv --bounding-set=-sys_admin -- bash -c 'grep ^CapBnd /proc/self/status && $(readme_command 'scripts/run-tests.sh')'"
+      ;;
     package)
       deb=$(ls build/packages/tarne-mark_*_amd64.deb)
       fresh_root
@@ -89,6 +99,6 @@ for step in "${steps[@]}"; do
       [ "$left" -eq 0 ]
       echo "== apt remove left none of the package's $(wc -l <"$root/../files") paths behind"
       ;;
-    *) echo "usage: try-fresh-debian.sh [first|tests|package]..." >&2; exit 2 ;;
+    *) echo "usage: try-fresh-debian.sh [first|tests|container|package]..." >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,6 @@
 # shellcheck shell=bash disable=SC2034,SC2154
 # Runs the tests of every build, the documented commands in short, the Windows tests and fuzz, side by side.
-# Reads i386_mode; clears boot_pid, which the Wine stage set and its clean-up reads.
+# Reads i386_mode.
 
 # Most tests, and most of the documented commands, run the module for whole seconds
 # of the wall clock and wait on its timed steps rather than on the processor.
@@ -28,5 +28,4 @@ test_every_build() { # the script that runs the documented commands
     report_what_did_not_run
     exit 1
   fi
-  boot_pid=
 }

@@ -34,21 +34,32 @@ start_display() {
 
 # The prefix made ready while the builds run; its exit code goes to a file,
 # for the Windows tests that wait on it. Whatever ends the run ends the
-# set-up, the Wine session and the display.
+# set-up (and with it the prefix's lock), the Wine session and the display.
 boot_wine_in_background() {
   boot_pid=
   trap end_wine_and_display EXIT
   rm -f build/wine-boot.status
   # Where i386 code cannot run, neither can Wine's programs.
   if [ "$tier_name" = none ]; then return; fi
-  (status=0; scripts/wine/boot.sh "$i386_mode" > build/wine-boot.log 2>&1 || status=$?
-   echo "$status" > build/wine-boot.status) &
+  # The set-up's process takes the prefix's lock and keeps it until the run
+  # ends it: its fd is this process's alone, so that no other process of the
+  # run holds it (lock_prefix in session.sh). Whoever holds it is named at
+  # once, here and in the log.
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (exec 9>"$(prefix_lock_file)"
+   status=0
+   lock_prefix 2>&1 | tee build/wine-boot.log >&2 || status=${PIPESTATUS[0]}
+   if [ "$status" -eq 0 ]; then scripts/wine/boot.sh "$i386_mode" >> build/wine-boot.log 2>&1 || status=$?; fi
+   echo "$status" > build/wine-boot.status
+   # Holding no output of the run's: a reader of it waits for no more than the run.
+   exec sleep infinity >/dev/null 2>&1) &
   boot_pid=$!
 }
 
+# The session ends before the lock is let go: a run waiting for it may start one at once.
 end_wine_and_display() {
-  if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
   end_session
+  if [ -n "$boot_pid" ]; then kill "$boot_pid" >/dev/null 2>&1 || true; fi
   kill "$xvfb_pid" >/dev/null 2>&1 || true
 }
 
@@ -86,6 +97,11 @@ windows_tests() {
       touch build/no-wine
       record "windows-tier: none: Wine could not start a 32-bit program ($(tail -n 1 build/wine-boot.log)), so only the checks that need no Wine"
       ctest --preset win32 -L host
+      ;;
+    "$WINE_EXIT_LOCKED")
+      cat build/wine-boot.log
+      echo "run-tests: another process held the Wine prefix's lock, so no Windows test ran"
+      return 1
       ;;
     *)
       cat build/wine-boot.log

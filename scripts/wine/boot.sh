@@ -88,10 +88,10 @@ set_up_prefix() {
   return 1
 }
 
-# One clone at a time checks or builds the prefix.
+# One clone at a time checks or builds the prefix (a test command holds the
+# lock for its whole run, and this script then shares it).
 mkdir -p "$cache"
-exec 9>"$cache/wine-$mode.lock"
-flock 9
+lock_prefix || exit "$WINE_EXIT_LOCKED"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$identity" ]; then
   if starts_a_program; then

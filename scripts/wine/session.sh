@@ -8,6 +8,7 @@
 # and who reads each).
 # shellcheck disable=SC2034  # each script that sources this file uses some of them
 WINE_EXIT_NO_32BIT_PROGRAM=3  # boot.sh: Wine cannot start a 32-bit program here
+WINE_EXIT_LOCKED=4            # lock_prefix: another process held the prefix's lock for WINE_LOCK_SECONDS
 # shellcheck disable=SC2034
 WINE_EXIT_CRASHED_TWICE=125   # run.sh: the program crashed the emulator twice
 WINE_EXIT_SERVER_DIED=250     # run_watched: the session's server died first
@@ -17,9 +18,63 @@ WINE_EXIT_STALLED=251         # run_watched: the session stood still, or qemu cr
 # nothing is written to the prefix before a watched command counts as stalled.
 WINE_STALL_SECONDS=${WINE_STALL_SECONDS:-180}
 
+# Seconds lock_prefix waits for the prefix's lock: a test command holds it
+# for its whole run (about 4 minutes where 32-bit code runs natively).
+WINE_LOCK_SECONDS=${WINE_LOCK_SECONDS:-600}
+
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
 
 server_pid_file() { echo "$WINEPREFIX.server-pid"; }
+
+# The prefix's lock, held on fd 9 by whoever uses the prefix: the test command
+# for its whole run (two runs that share a prefix would end each other's
+# sessions), boot.sh while it checks or builds it. run.sh holds
+# "$(server_pid_file).lock" on fd 8 while it starts a session. Every Wine
+# program is started with fds 8 and 9 closed (start_session, run_watched):
+# Wine's server and services outlive the program that started them, and
+# would hold the lock for as long as they live, outside any run.
+prefix_lock_file() { echo "$WINEPREFIX.lock"; }
+
+# Takes the prefix's lock on fd 9, opened here unless fd 9 is already open on
+# it (a lock the caller holds is then this process's too). Waits at most
+# WINE_LOCK_SECONDS, naming at once who holds it; then returns
+# WINE_EXIT_LOCKED, having said on standard error what to do.
+lock_prefix() {
+  local file
+  file=$(prefix_lock_file)
+  if [ "$(readlink "/proc/$BASHPID/fd/9" 2>/dev/null)" != "$(realpath -m "$file")" ]; then
+    exec 9>"$file"
+  fi
+  flock -n 9 && return 0
+  echo "wine-lock: waiting up to $WINE_LOCK_SECONDS s for $file, held by $(lock_holders)" >&2
+  flock -w "$WINE_LOCK_SECONDS" 9 && return 0
+  echo "wine-lock: $file still held after $WINE_LOCK_SECONDS s by $(lock_holders). A Wine session" \
+    "left running in this prefix (a run by hand, an earlier run that was killed) ends with" \
+    "\"WINEPREFIX=$WINEPREFIX wineserver -k\"; another test command using it: let it end, or give" \
+    "this one a cache of its own (XDG_CACHE_HOME=DIR)" >&2
+  return "$WINE_EXIT_LOCKED"
+}
+
+# The processes outside the caller's session that have the prefix's lock
+# open, as "PID N (NAME)": the caller's own (the test command's processes
+# inherit its lock) are in its session, Wine's never are.
+lock_holders() {
+  local file own link pid stat fields found=''
+  file=$(realpath -m "$(prefix_lock_file)")
+  read -r stat < "/proc/$$/stat"
+  IFS=' ' read -r -a fields <<< "${stat##*) }"
+  own=${fields[3]}
+  for link in /proc/[0-9]*/fd/*; do
+    [ "$(readlink "$link" 2>/dev/null)" = "$file" ] || continue
+    pid=${link#/proc/}; pid=${pid%%/*}
+    read -r stat 2>/dev/null < "/proc/$pid/stat" || continue
+    IFS=' ' read -r -a fields <<< "${stat##*) }"
+    [ "${fields[3]}" != "$own" ] || continue
+    case $found in *"PID $pid ("*) continue ;; esac
+    found+="${found:+, }PID $pid ($(cat "/proc/$pid/comm" 2>/dev/null))"
+  done
+  echo "${found:-a process this run cannot see (outside its process namespace; fuser -v $file there names it)}"
+}
 
 # True once the process listens on a Unix socket (the kernel's list marks
 # listening sockets with the flags 00010000).
@@ -56,7 +111,7 @@ session_alive() {
 # linger: seconds it stays after its last client, or "" for ever.
 start_session() { # [linger]
   local pid _
-  wineserver -f "-p${1:-}" </dev/null >/dev/null 2>&1 &
+  wineserver -f "-p${1:-}" </dev/null >/dev/null 2>&1 8>&- 9>&- &
   pid=$!
   echo "$pid" > "$(server_pid_file)"
   # A client started before the server listens would start a server of its
@@ -117,10 +172,14 @@ end_watched() { # pid
 # Either way the command's whole group is killed, Wine clients waiting on a
 # dead pipe or a crashed process included.
 run_watched() { # command...
-  setsid "$@" &
-  local pid=$! status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
-  errors=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || errors=
+  local pid status errors from=0 marker ticks seen='' still_since=$SECONDS why=''
+  # Where the command's standard error ends before it starts: one measured
+  # after the start missed a message written at once by a command that ran
+  # before this shell did (seen on a machine with two busy loops per core).
+  errors=$(readlink "/proc/$BASHPID/fd/2" 2>/dev/null) || errors=
   if [ -f "$errors" ]; then from=$(stat -c %s "$errors"); else errors=; fi
+  setsid "$@" 8>&- 9>&- &
+  pid=$!
   # Its time is that of the last progress seen; it lives outside the prefix.
   marker=$(mktemp)
   while process_alive "$pid"; do

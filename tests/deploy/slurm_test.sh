@@ -393,7 +393,8 @@ reasons=$(sinfo -R -h -o '%N: %E')
 echo "$reasons"
 grep -qxE "n2: tarne: CPU SSE2$copies_word [4-9][0-9] % below reference" <<<"$reasons" \
   || fail "sinfo -R does not give n2's reason as the first failing case, 40 to 99 % below"
-echo "slurm_test: n2 drained by slurmd's health check $(echo "$drained - $started" | bc) s after its reference was put in place"
+# awk, not bc, which a fresh Debian root lacks (the figure came out empty there).
+echo "slurm_test: n2 drained by slurmd's health check $(awk -v from="$started" -v to="$drained" 'BEGIN { printf "%.1f", to - from }') s after its reference was put in place"
 health_check_after n1 "${mark[n1]}" > "$scratch/hc.n1"
 if grep -q 'health_check failed' "$scratch/hc.n1"; then cat "$scratch/hc.n1" >&2; fail "n1's health check failed against its own reference"; fi
 [ "$(node_state n1)" = idle ] || fail "n1 is $(node_state n1) after a health check it passed"

@@ -266,18 +266,26 @@ def coloured_pixels(path):
     return sum(1 for row in rows for r, g, b in row if max(r, g, b) - min(r, g, b) > 60)
 
 
+def network_namespace():
+    """The command that gives Chromium a network namespace of its own where
+    this process may make one (root with CAP_SYS_ADMIN), else none: a
+    container's root without that capability is refused one."""
+    if shutil.which("unshare") and subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode == 0:
+        return ["unshare", "--net"]
+    return []
+
+
 def chromium_command(profile, arguments):
     """Chromium headless in a profile of its own, with the network off: in a
-    network namespace of its own where this process may make one (root), and
-    every host name unresolvable besides."""
+    network namespace of its own where this process may make one
+    (network_namespace), and every host name unresolvable besides."""
     command = [CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                "--host-resolver-rules=MAP * ~NOTFOUND", "--user-data-dir=" + profile] + arguments
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         # Chromium will not start as root with its sandbox.
         command.append("--no-sandbox")
-        if shutil.which("unshare"):
-            command = ["unshare", "--net"] + command
+        command = network_namespace() + command
     return command
 
 
@@ -546,4 +554,5 @@ class Report(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    # A third argument, "CASE...", runs only those cases.
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])

@@ -55,6 +55,10 @@ STAND_INS = {
     # in the preset STUB_TESTS_FAIL names.
     "bin/ctest": TRACE + textwrap.dedent("""\
         echo "ctest $* in namespace $TARNE_TEST_NAMESPACE"
+        # The Windows tests run while the run holds the prefix's lock, which keeps another run out of the prefix.
+        if [ "$2" = win32 ]; then
+          if flock -n "$STUB_PREFIX.lock" true; then echo "the prefix's lock free"; else echo "the prefix's lock held"; fi >> "$TRACE"
+        fi
         log=build/$2/Testing/Temporary/LastTest.log
         mkdir -p "$(dirname "$log")"
         verdict=Passed; case=OK
@@ -205,6 +209,7 @@ class RunTestsTest(unittest.TestCase):
         ])
         self.assertNotIn("boot-wine: set-up", lines)  # only the set-up's last line when it succeeded
         self.assertIn("cmake --build --preset win32 -j2", calls)
+        self.assertIn("the prefix's lock held", calls)
         self.assertIn("check_packages.py build/packages --under-wine", calls)
         self.assertEqual(calls[-1], "wineserver -k")  # the session ends with the run
         self.assertEqual(result.stderr, "")
@@ -288,6 +293,30 @@ class RunTestsTest(unittest.TestCase):
                       "natively", result.stdout)
         self.assertIn("run-tests: failed: windows-tests (build/<name>.log)", result.stderr)
         self.assertNotIn("NOT TESTED", result.stdout)
+
+    def test_a_wine_prefix_locked_by_a_process_left_running(self):
+        # As a Wine service holds the lock whose fd it inherited: the shell that took it has ended. The run
+        # names it at once, gives up after WINE_LOCK_SECONDS, and fails without starting the Wine set-up.
+        holder = subprocess.run(["bash", "-c", 'exec 9>"$1"; flock 9; setsid sleep 600 </dev/null >/dev/null 2>&1 &'
+                                 ' echo $!', "hold", os.path.join(self.scratch, "prefix.lock")],
+                                capture_output=True, text=True, check=True)
+        pid = int(holder.stdout)
+        try:
+            result, calls = self.run_tests(WINE_LOCK_SECONDS="1")
+        finally:
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(result.returncode, 1)
+        waiting = "wine-lock: waiting up to 1 s for %s, held by PID %d (sleep)" % (os.path.join(self.scratch,
+                                                                                              "prefix.lock"), pid)
+        self.assertIn(waiting, result.stderr.splitlines())  # at once, while the builds run
+        lines = result.stdout.splitlines()
+        self.assert_in_order(lines, [waiting, "run-tests: another process held the Wine prefix's lock, so no "
+                                              "Windows test ran"])
+        self.assertTrue(any(line.startswith("wine-lock: %s still held after 1 s by PID %d (sleep). "
+                                            % (os.path.join(self.scratch, "prefix.lock"), pid)) for line in lines))
+        self.assertIn("run-tests: failed: windows-tests (build/<name>.log)", result.stderr)
+        self.assertNotIn("boot.sh native", calls)
+        self.assertNotIn("ctest --preset win32", " ".join(calls))
 
     def test_wine_set_up_failed(self):
         result, calls = self.run_tests(boot=5)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/summarize-tests.py, the test command's closing summary, on build
 folders made of recorded outputs (fixtures/summary/: GoogleTest's cases
-passed, skipped with their reasons, failed and crashed; Python unittest's
+passed, skipped with their reasons (also where ctest's skip expression
+matched), failed and crashed; Python unittest's
 verbose and quiet endings; a Windows program started again after an
 emulator crash): the cases each build counted, the skips by reason, the
 failures by name, the retries, the fuzz targets' executions, what did not
@@ -71,6 +72,11 @@ class SummarizeTestsTest(unittest.TestCase):
              ["FAILED: wine_run_script __main__.WineRunTest.test_endings (plan=['qemu', 'ok'])"], []),
             ([("check", fixture("unittest-verbose.txt"), "Test Passed.")], "native: 2 passed, 0 failed, 1 skipped",
              [], []),
+            # Every case skipped, which the test's skip expression makes ctest's "Pass Reason" (a test's
+            # guard that found too little of the processor for its busy loops).
+            ([("host_tool_noise_guard", fixture("skipped-by-regex.txt"),
+               "Test Pass Reason:\nSkip regular expression found in output. Regex=[\\[  SKIPPED \\]]")],
+             "native: 0 passed, 0 failed, 1 skipped", [], []),
             # Only the last start counts; the first is named.
             ([("core_tests", fixture("retried.txt").replace("\n", "\r\n"), "Test Passed.")],
              "native: 1 passed, 0 failed, 0 skipped", [],

@@ -112,6 +112,15 @@ STAND_IN_WINE = textwrap.dedent("""\
     """)
 
 
+# readlink, slow to name where a standard error leads when STUB_SLOW_READLINK is set: as a shell that the
+# machine's load keeps from running while the command it started writes at once.
+SLOW_READLINK = textwrap.dedent("""\
+    #!/usr/bin/env bash
+    case $1 in /proc/*/fd/2) [ -n "${STUB_SLOW_READLINK:-}" ] && sleep 1 ;; esac
+    exec /usr/bin/readlink "$@"
+    """)
+
+
 class WineRunTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp()
@@ -119,7 +128,7 @@ class WineRunTest(unittest.TestCase):
         os.mkdir(self.prefix)
         bin_dir = os.path.join(self.scratch, "bin")
         os.mkdir(bin_dir)
-        for name, text in (("wineserver", STAND_IN_SERVER), ("wine", STAND_IN_WINE)):
+        for name, text in (("wineserver", STAND_IN_SERVER), ("wine", STAND_IN_WINE), ("readlink", SLOW_READLINK)):
             path = os.path.join(bin_dir, name)
             with open(path, "w") as script:
                 script.write(text)
@@ -130,11 +139,12 @@ class WineRunTest(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=self.environment)
         shutil.rmtree(self.scratch)
 
-    def run_plan(self, steps, stall_seconds=180):
+    def run_plan(self, steps, stall_seconds=180, slow_readlink=""):
         with open(self.prefix + ".plan", "w") as plan:
             plan.write(" ".join(steps))
         result = subprocess.run([WINE_RUN, "test.exe", "--flag"], capture_output=True, text=True, timeout=60,
-                                env=dict(self.environment, WINE_STALL_SECONDS=str(stall_seconds)))
+                                env=dict(self.environment, WINE_STALL_SECONDS=str(stall_seconds),
+                                         STUB_SLOW_READLINK=slow_readlink))
         with open(self.prefix + ".calls") as calls:
             return result, calls.read().splitlines()
 
@@ -169,23 +179,27 @@ class WineRunTest(unittest.TestCase):
                     self.assertNotIn("emulator crash, try", result.stderr)
 
     def test_a_session_that_stands_still(self):
-        # plan, stall setting in seconds, exit code, starts of the program, words its standard error must hold
+        # plan, stall setting in seconds, whether the watch is slow to find the program's standard error,
+        # exit code, starts of the program, words its standard error must hold
         still = "wine-watch: no Wine process used the processor and nothing was written to the prefix for 2 s"
+        qemu = "wine-watch: qemu reported an uncaught target signal and the session then stood still: ending " \
+               "wine test.exe --flag"
         cases = [
-            (["sleep", "ok"], 2, 0, 2, [still, "try 1 of 2: the Wine session stood still running test.exe"]),
-            (["sleep", "sleep"], 2, 125, 2, [still, "crashed the emulator twice"]),
-            # qemu's message while nothing moves ends the wait long before the stall setting would.
-            (["qemu-then-sleep", "ok"], 30, 0, 2, ["wine-watch: qemu reported an uncaught target signal and the "
-                                                   "session then stood still: ending wine test.exe --flag"]),
+            (["sleep", "ok"], 2, "", 0, 2, [still, "try 1 of 2: the Wine session stood still running test.exe"]),
+            (["sleep", "sleep"], 2, "", 125, 2, [still, "crashed the emulator twice"]),
+            # qemu's message while nothing moves ends the wait long before the stall setting would, also when
+            # it came before the watch looked where the program's standard error leads.
+            (["qemu-then-sleep", "ok"], 30, "", 0, 2, [qemu]),
+            (["qemu-then-sleep", "ok"], 30, "1", 0, 2, [qemu]),
             # Progress of either kind leaves the program alone.
-            (["busy"], 2, 0, 1, []),
-            (["write-prefix"], 2, 0, 1, []),
+            (["busy"], 2, "", 0, 1, []),
+            (["write-prefix"], 2, "", 0, 1, []),
         ]
-        for steps, stall_seconds, exit_code, starts, words in cases:
-            with self.subTest(plan=steps):
+        for steps, stall_seconds, slow_readlink, exit_code, starts, words in cases:
+            with self.subTest(plan=steps, slow_readlink=slow_readlink):
                 if os.path.exists(self.prefix + ".calls"):
                     os.unlink(self.prefix + ".calls")
-                result, calls = self.run_plan(steps, stall_seconds)
+                result, calls = self.run_plan(steps, stall_seconds, slow_readlink)
                 self.assertEqual(result.returncode, exit_code, result.stderr)
                 self.assertEqual(calls, ["test.exe --flag"] * starts)
                 for word in words:
