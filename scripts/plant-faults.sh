@@ -356,7 +356,7 @@ plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/
   'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];' \
   'host_tool_unit_tests:Compare.VerdictsOfTheRankTest host_tool_unit_tests:Statistics.HodgesLehmannIntervalFromTheOrderedDifferences'
 plant "compare's verdict the wrong way round" native host_tool/analysis/compare.cpp \
-  'compared.verdict = test.u > pairs / 2 ? Verdict::Slower' 'compared.verdict = test.u < pairs / 2 ? Verdict::Slower' \
+  'const bool fell = test.u > pairs / 2;' 'const bool fell = test.u < pairs / 2;' \
   'host_tool_unit_tests:Compare.VerdictsOfTheRankTest host_tool_tests:CompareRuns.JsonHoldsTheTestAndTheInterval'
 plant "Tukey's fences at 3 interquartile ranges" native host_tool/stats/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);' \
@@ -530,7 +530,7 @@ plant "an interrupted run counted as a failure" native host_tool/model/results.c
 plant "a sweep with a failed run exits 0" native host_tool/cli/run_command.cpp \
   $'    if (sweepFailed(sweep)) {\n        return 1;' $'    if (sweepFailed(sweep)) {\n        return 0;' 'host_tool_tests:Failures.ErrLinesAndRejectedReportsAreRecorded'
 plant "compare's threshold ignored" native host_tool/analysis/compare.cpp \
-  'compared.slowdown = decidedSlower && ratio < lowest;' 'compared.slowdown = decidedSlower;' \
+  'compared.slowdown = decidedSlower && speedRatio(old.spec.test, ratio) < lowest;' 'compared.slowdown = decidedSlower;' \
   'host_tool_unit_tests:Compare.ACaseThatFailedInNewFailsWhateverItsFigure host_tool_unit_tests:Compare.RatiosAgainstTheThreshold'
 plant "compare exits 0 on a slowdown" native host_tool/cli/commands.cpp \
   'return comparison.slowdown ? 1 : 0;' 'return 0;' \
@@ -622,6 +622,69 @@ plant "the quick check runs one copy" native host_tool/sweep/quick_check.cpp \
 plant "--quick lets --seconds pass beside it" native host_tool/cli/options.cpp \
   '{"--tests", "--sets", "--sizes", "--seconds",' '{"--tests", "--sets", "--sizes",' \
   'host_tool_tests:QuickCheck.RefusesTheOptionsItSetsAndRunsNoModule'
+
+# The latency probe in the sweeps.
+plant "all takes the latency probe in" native host_tool/sweep/plan.cpp \
+  'return {Test::Cpu, Test::Cache, Test::Ram};' 'return allTests();' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "a latency case for every set" native host_tool/model/cases.cpp \
+  'cases.push_back({test, InstructionSet::Sse, size});
+            }
+            continue;' 'cases.push_back({test, InstructionSet::Sse, size});
+            }' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "copies of a latency let through" native host_tool/sweep/plan.cpp \
+  'if (latency && settings.copyCounts != std::vector<int>{1}) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "no look for the latency program" native host_tool/cli/run_command.cpp \
+  'if (latency && !fs::is_regular_file(settings.latencyPath, problem)) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "lat cases run the module" native host_tool/sweep/sweep.cpp \
+  'setup.modulePath = spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;' 'setup.modulePath = settings.modulePath;' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput host_tool_tests:LatencySweep.CasesPlannedAndRefused host_tool_tests:LatencySweep.ProbeFailuresFailTheRun host_tool_tests:LatencySweep.ResumedWithItsLatencyProgram'
+plant "a latency report's order unchecked" native host/report_check.cpp \
+  'return checkLatencyOrder(report, endLineNumber, error);' 'return true;' \
+  'host_tool_tests:LatencySweep.ProbeFailuresFailTheRun'
+plant "a latency in tenths of picoseconds" native host_tool/sweep/report_reading.cpp \
+  'value = std::llround(nanoseconds * 1000.0);' 'value = std::llround(nanoseconds * 10000.0);' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "the probe's ERR lines dropped" native host_tool/sweep/report_reading.cpp \
+  '        long long picoseconds = 0;
+        if (line.key == contract::failureKey) {
+            record.errLines.push_back(line.lineNumber);' '        long long picoseconds = 0;
+        if (line.key == contract::failureKey) {' \
+  'host_tool_tests:LatencySweep.ProbeFailuresFailTheRun'
+plant "a latency case written with a set" native host_tool/export/case_identity.cpp \
+  '{"set", spec.test == Test::Lat ? json(nullptr) : json(setLabel(spec.set))},' '{"set", setLabel(spec.set)},' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput ctest:host_tool_json_schemas'
+plant "a latency case read with a set" native host_tool/export/case_identity.cpp \
+  'set->fail("not null: LAT has no instruction set");' '(void)set;' \
+  'host_tool_tests:LatencySweep.ALatencyCaseWithASetIsRefused'
+plant "the module block from the latency's report" native host_tool/export/results_json.cpp \
+  '            module["latency"] = settings.latencyPath;
+            continue;' '            module["latency"] = settings.latencyPath;' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "a resume with another latency program" native host_tool/cli/resume_check.cpp \
+  '{"--latency", recorded.latencyPath.value_or(settings.latencyPath), settings.latencyPath},' '' \
+  'host_tool_tests:LatencySweep.ResumedWithItsLatencyProgram'
+plant "the table's latency unit unsaid" native host_tool/export/results_table.cpp \
+  '(latency ? "; LAT: ps (picoseconds) a load, lower is better" : "")' '""' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "a speed ratio that ignores the direction" native host_tool/model/cases.cpp \
+  'return lowerIsBetter(test) ? 1.0 / ratio : ratio;' 'return ratio;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower host_tool_tests:LatencySweep.FleetFlagsTheMachineWithTheHigherLatency'
+plant "compare's verdict on a latency the wrong way round" native host_tool/analysis/compare.cpp \
+  'compared.verdict = fell != lowerIsBetter(old.spec.test) ? Verdict::Slower : Verdict::Faster;' 'compared.verdict = fell ? Verdict::Slower : Verdict::Faster;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower'
+plant "compare's threshold on a latency the wrong way round" native host_tool/analysis/compare.cpp \
+  'compared.slowdown = decidedSlower && speedRatio(old.spec.test, ratio) < lowest;' 'compared.slowdown = decidedSlower && ratio < lowest;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower'
+plant "the fleet's latency ratio the wrong way round" native host_tool/analysis/fleet.cpp \
+  'fleetCase.ratio[m] = speedRatio(fleetCase.spec.test, *ofMachine[m]->median / median);' 'fleetCase.ratio[m] = *ofMachine[m]->median / median;' \
+  'host_tool_tests:LatencySweep.FleetFlagsTheMachineWithTheHigherLatency'
+plant "check calls a higher latency faster" native host_tool/analysis/health_check.cpp \
+  ': last.verdict == CaseVerdict::Above ? ", slower"' ': last.verdict == CaseVerdict::Below ? ", slower"' \
+  'host_tool_tests:LatencySweep.CheckCallsAHigherLatencySlower'
 
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")

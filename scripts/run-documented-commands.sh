@@ -150,6 +150,15 @@ others_group() {
   grep -q '"copies": 1,' "$scratch/scaling.json"
   head -c 8 "$scratch/scaling.png" | od -An -c | grep -q 'P   N   G'
 
+  # The latency beside the bandwidth: two sizes of one second each.
+  memory='build/native/tarne_host run --tests ram,lat --sets sse2 --sizes 4K..1G -T 2 -r 1 --json memory.json --plot memory.png'
+  in_doc docs/usage.md "$memory"
+  entry "latency beside the bandwidth (docs/usage.md)"
+  build/native/tarne_host run --tests ram,lat --sets sse2 --sizes 4K,1M -T 1 -r 1 \
+    --json "$scratch/memory.json" --plot "$scratch/memory.png"
+  grep -q '"test": "LAT"' "$scratch/memory.json"
+  head -c 8 "$scratch/memory.png" | od -An -c | grep -q 'P   N   G'
+
   in_doc README.md 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
   in_doc docs/usage.md 'tarne_host compare OLD.json NEW.json'
   entry "tarne_host compare (README.md, docs/usage.md)"

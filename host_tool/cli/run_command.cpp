@@ -164,6 +164,11 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
     if (!planRun(settings, probe, cases, error)) {
         return false;
     }
+    const bool latency = std::any_of(cases.begin(), cases.end(), [](const CaseSpec& c) { return c.test == Test::Lat; });
+    if (latency && !fs::is_regular_file(settings.latencyPath, problem)) {
+        error = "no latency program at " + settings.latencyPath + " (--latency names another)";
+        return false;
+    }
     // A control group's limit binds where it is below what the system has free.
     std::optional<long long> availableKb = fingerprint.memoryAvailableKb;
     if (const std::optional<long long> limitKb = memoryLimitKb()) {

@@ -8,7 +8,7 @@ json caseIdentityJson(const CaseSpec& spec)
 {
     return {
         {"test", testWord(spec.test)},
-        {"set", setLabel(spec.set)},
+        {"set", spec.test == Test::Lat ? json(nullptr) : json(setLabel(spec.set))},
         {"sizeKb", spec.test == Test::Cpu ? json(nullptr) : json(spec.sizeKb)},
         {"copies", spec.copies},
     };
@@ -19,11 +19,18 @@ CaseSpec caseIdentityFromJson(const JsonField& entry)
     CaseSpec spec;
     const JsonField test = entry.field("test");
     if (!testFromWord(test.text(), spec.test)) {
-        test.fail("not CPU, CACHE or RAM");
+        test.fail("not CPU, CACHE, RAM or LAT");
     }
-    const JsonField set = entry.field("set");
-    if (!setFromWord(set.text(), spec.set)) {
-        set.fail("not SSE, SSE2 or 3DNow");
+    // The latency probe has no set: null, and no other value, there.
+    if (spec.test == Test::Lat) {
+        if (const std::optional<JsonField> set = entry.field("set", Presence::nullable)) {
+            set->fail("not null: LAT has no instruction set");
+        }
+    } else {
+        const JsonField set = entry.field("set");
+        if (!setFromWord(set.text(), spec.set)) {
+            set.fail("not SSE, SSE2 or 3DNow");
+        }
     }
     if (spec.test != Test::Cpu) {
         const std::vector<int> sizes = sizeTable(spec.test);
@@ -37,7 +44,7 @@ const char* const caseIdentityCsvColumns = "test,set,size_kb,copies";
 
 std::string caseIdentityCsv(const CaseSpec& spec)
 {
-    return std::string(testWord(spec.test)) + "," + setLabel(spec.set) + ","
+    return std::string(testWord(spec.test)) + "," + (spec.test == Test::Lat ? "" : setLabel(spec.set)) + ","
            + (spec.test == Test::Cpu ? "" : std::to_string(spec.sizeKb)) + "," + std::to_string(spec.copies);
 }
 

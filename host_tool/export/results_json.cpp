@@ -21,6 +21,11 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
 {
     json module = {{"path", settings.modulePath}, {"marker", settings.marker}};
     for (const CaseResult& result : sweep.cases) {
+        if (result.spec.test == Test::Lat) {
+            // tarne_latency's report holds none of the module's lines.
+            module["latency"] = settings.latencyPath;
+            continue;
+        }
         for (const RunRecord& run : result.runs) {
             if (run.header) {
                 module["title"] = run.header->title;
@@ -242,7 +247,8 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
         {"untilCvPercent", settings.untilCv > 0 ? json(settings.untilCv) : json(nullptr)},
         {"maxRepetitions", settings.untilCv > 0 ? json(settings.maxRepetitions) : json(nullptr)},
         {"units", {{"MF", "MFLOP/s: 10^6 floating-point operations per second"},
-                   {"AV", "MB/s: 10^6 bytes per second"}}},
+                   {"AV", "MB/s: 10^6 bytes per second"},
+                   {"AVNS", "ps: picoseconds a load (LAT), lower is better"}}},
         {"sweep", {{"plannedRuns", sweep.plannedRuns},
                    {"warmupRuns", sweep.warmupRuns},
                    {"finishedRuns", sweep.finishedRuns},

@@ -79,8 +79,11 @@ std::string scalingTable(const SweepResult& sweep)
 
 std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
 {
-    std::string table = "MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
-                        "second). " + std::to_string(settings.seconds) + " s per run; median, min and max "
+    const bool latency = std::any_of(sweep.cases.begin(), sweep.cases.end(),
+                                     [](const CaseResult& result) { return result.spec.test == Test::Lat; });
+    std::string table = std::string("MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
+                        "second)") + (latency ? "; LAT: ps (picoseconds) a load, lower is better" : "") + ". "
+                        + std::to_string(settings.seconds) + " s per run; median, min and max "
                         "of the runs' final figures; CV: sample standard deviation (n - 1) over mean; out: runs outside "
                         "Tukey's fences (1.5 interquartile ranges beyond the quartiles), kept in the median.\n\n";
     char line[512];

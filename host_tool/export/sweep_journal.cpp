@@ -132,6 +132,7 @@ void readSettings(const JsonField& top, RecordedSettings& settings)
     }
     const JsonField module = top.field("module");
     settings.modulePath = *module.text("path", required);
+    settings.latencyPath = module.text("latency", Presence::optional);
     settings.marker = *module.text("marker", required);
     if (const std::optional<JsonField> identity = top.field("fingerprint").field("module", nullable)) {
         settings.moduleSha256 = identity->text("sha256", nullable);

@@ -52,7 +52,7 @@ std::string sizeChart(const ResultsFile& file, Test test)
     }
     for (InstructionSet set : allSets()) {
         for (int count : copyCounts(file, test)) {
-            ChartSeries series{setLabel(set) + copiesSuffix(count), chart.series.size(), false, {}};
+            ChartSeries series{seriesLabel(test, set, count), chart.series.size(), false, {}};
             for (const CaseSummary& summary : file.cases) {
                 if (summary.spec.test == test && summary.spec.set == set && summary.spec.copies == count
                     && summary.median) {
@@ -178,7 +178,7 @@ std::vector<ReportSection> sweepSections(const ResultsFile& file)
                                 + warningsSummaryHtml(file) + "</a></div></div>\n";
     std::vector<ReportSection> sections = {{"summary", "", summary}};
     std::string charts;
-    for (Test test : {Test::Cache, Test::Ram}) {
+    for (Test test : {Test::Cache, Test::Ram, Test::Lat}) {
         const std::string chart = sizeChart(file, test);
         if (!chart.empty()) {
             charts += "<h3>" + htmlEscaped(panelTitle(test)) + "</h3>\n" + chart;

@@ -3,6 +3,7 @@
 #include "host_tool/model/copies.h"
 #include "host_tool/sweep/report_reading.h"
 
+#include "common/contract_latency.h"
 #include "common/contract_report.h"
 #include "common/contract_words.h"
 #include "host/child_process.h"
@@ -44,7 +45,8 @@ std::string latestResultLine(const std::string& reportPath)
     }
     for (auto line = lines.lines.rbegin(); line != lines.lines.rend(); ++line) {
         for (const char* key :
-             {contract::mflopsKey, contract::averageKey, contract::readWriteKey, contract::readOnlyKey}) {
+             {contract::mflopsKey, contract::averageKey, contract::readWriteKey, contract::readOnlyKey,
+              contract::nanosecondsKey, contract::averageNanosecondsKey}) {
             if (line->rfind(std::string(key) + "=", 0) == 0) {
                 return *line;
             }
@@ -298,7 +300,11 @@ private:
 
 std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds)
 {
-    std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
+    // tarne_latency reads the module's words but takes no test or set.
+    std::vector<std::string> words = {marker};
+    if (spec.test != Test::Lat) {
+        words.insert(words.end(), {testWord(spec.test), setWord(spec.set)});
+    }
     if (spec.test != Test::Cpu) {
         words.push_back(std::string(1, contract::sizeKbOption));
         words.push_back(std::to_string(spec.sizeKb));

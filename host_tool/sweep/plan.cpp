@@ -13,8 +13,11 @@ bool hasAll(const std::vector<std::string>& words)
 
 std::vector<Test> chosenTests(const std::vector<std::string>& words)
 {
+    // "all" is the module's three tests, as it always was: the latency
+    // probe is asked for by name, so that the sweeps people already run
+    // neither grow nor change their files.
     if (hasAll(words)) {
-        return allTests();
+        return {Test::Cpu, Test::Cache, Test::Ram};
     }
     std::vector<Test> tests;
     for (Test test : allTests()) {
@@ -76,6 +79,11 @@ bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vec
     cases.clear();
     if (!parseSizeWords(settings.sizes, sizes, error) || !chosenSets(settings, acceptedSets, sets, error)
         || !planCases(chosenTests(settings.tests), sets, sizes, single, error)) {
+        return false;
+    }
+    const bool latency = std::any_of(single.begin(), single.end(), [](const CaseSpec& s) { return s.test == Test::Lat; });
+    if (latency && settings.copyCounts != std::vector<int>{1}) {
+        error = "--tests lat runs one latency probe at a time: --copies adds figures, and latencies do not add up";
         return false;
     }
     for (const CaseSpec& spec : single) {

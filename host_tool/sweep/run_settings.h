@@ -25,6 +25,7 @@ struct RunSettings {
     int maxRepetitions = 10;
     int warmup = 0; // rounds run first and not recorded
     std::string modulePath; // empty until completed: the module beside tarne_host
+    std::string latencyPath; // empty until completed: tarne_latency beside tarne_host
     std::string marker;     // empty until completed: the word this build was configured with
     int core = -1;          // -1: not pinned
     // How many copies of the module run at once (each count in turn, for
@@ -52,8 +53,8 @@ struct RunSettings {
     std::vector<CorePlace> coreOrder;
 };
 
-// Fills in what was not given: the module beside tarne_host and this
-// build's marker word. The module path becomes absolute, since every run
+// Fills in what was not given: the module and tarne_latency beside
+// tarne_host and this build's marker word. Both paths become absolute, since every run
 // starts in a folder of its own.
 void completeRunSettings(RunSettings& settings);
 

@@ -277,7 +277,10 @@ SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& sett
 
 std::string keptReportName(const CaseSpec& spec, int repetition, int copy)
 {
-    std::string name = std::string(testWord(spec.test)) + "_" + setWord(spec.set);
+    std::string name = testWord(spec.test);
+    if (spec.test != Test::Lat) {
+        name += std::string("_") + setWord(spec.set);
+    }
     if (spec.test != Test::Cpu) {
         name += "_" + sizeLabel(spec.sizeKb);
     }
@@ -294,7 +297,7 @@ std::string keptReportName(const CaseSpec& spec, int repetition, int copy)
 RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition)
 {
     RunSetup setup;
-    setup.modulePath = settings.modulePath;
+    setup.modulePath = spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;
     setup.marker = settings.marker;
     setup.seconds = settings.seconds;
     setup.grace = settings.grace;

@@ -152,6 +152,8 @@ class Outputs(unittest.TestCase):
         cls.tool(["run", "--module", cls.stand_in("failing", 1000, 50), "-t", "cpu,cache,ram", "-s", "sse,sse2",
                   "-k", "4K", "-T", "1", "-r", "3", "--until-cv", "1", "--max-repetitions", "4", "--warmup", "1",
                   "--core", "0", "--json", "failing.json"], 1)
+        # The latency probe beside the module: a case without a set.
+        cls.tool(["run", "-t", "ram,lat", "-s", "sse2", "-k", "4K", "-T", "1", "-r", "1", "--json", "lat.json"], 0)
         # Two machines alike and one at half their figures, for the fleet.
         for name, base in (("fast1", 4000), ("fast2", 4000), ("slow", 2000)):
             cls.tool(["run", "--module", cls.stand_in(name, base, 1), "-t", "cpu,ram", "-s", "sse2", "-k", "4K",
@@ -181,6 +183,27 @@ class Outputs(unittest.TestCase):
         self.assertRefused(self.results, document, ["sweep", "complete"], "yes")
         self.assertRefused(self.results, document, ["sweep", "plan", 1, "copies"], 0)
         self.assertRefused(self.results, document, ["sweep", "plan", 0, "runs"], [])
+
+    def test_latency_cases_in_every_file(self):
+        document = self.assertValid(self.results, self.file("lat.json"))
+        self.assertEqual([(case["test"], case["set"], case["unit"]) for case in document["cases"]],
+                         [("RAM", "SSE2", "MB/s"), ("LAT", None, "ps")])
+        self.assertRefused(self.results, document, ["cases", 1, "set"], "SSE2")
+        self.assertRefused(self.results, document, ["cases", 1, "unit"], "MB/s")
+        self.assertRefused(self.results, document, ["cases", 1, "key"], "AV")
+        self.assertRefused(self.results, document, ["cases", 0, "set"], None)
+        self.tool(["compare", "lat.json", "lat.json", "--json", "lat-compare.json"], 0)
+        self.tool(["fleet", "lat.json", "lat.json", "--json", "lat-fleet.json"], 0)
+        self.tool(["reference", "lat.json", "-o", "lat-reference.json"], 0)
+        self.tool(["check", "--reference", "lat-reference.json", "lat.json", "--json", "lat-check.json"], 0)
+        for validator_, name, pointer in ((self.compare, "lat-compare.json", ["cases", 1]),
+                                          (self.fleet, "lat-fleet.json", ["cases", 1]),
+                                          (self.reference, "lat-reference.json", ["kinds", 0, "cases", 1]),
+                                          (self.check, "lat-check.json", ["machines", 0, "cases", 1])):
+            with self.subTest(name):
+                compared = self.assertValid(validator_, self.file(name))
+                self.assertRefused(validator_, compared, pointer + ["set"], "SSE")
+                self.assertRefused(validator_, compared, pointer + ["unit"], "MFLOP/s")
 
     def test_csv_keeps_copies_apart_under_the_documented_header(self):
         # As a reader of the CSV meets it: Python's csv module, rows grouped

@@ -78,7 +78,9 @@ std::string numberText(const json& value)
 
 std::string caseNameOf(const json& caseEntry)
 {
-    std::string name = caseEntry["test"].get<std::string>() + " " + caseEntry["set"].get<std::string>();
+    // A LAT case has no set (null).
+    std::string name = caseEntry["test"].get<std::string>()
+                       + (caseEntry["set"].is_null() ? "" : " " + caseEntry["set"].get<std::string>());
     if (!caseEntry["sizeKb"].is_null()) {
         name += " " + sizeName(caseEntry["sizeKb"].get<int>());
     }

@@ -15,6 +15,7 @@ extern const std::string marker;
 // tarne_host, and the module, beside this test program.
 std::string toolPath();
 std::string modulePath();
+std::string latencyPath(); // tarne_latency
 
 struct ToolLaunch {
     ToolLaunch(std::vector<std::string> words) : arguments(std::move(words)) {}
@@ -42,3 +43,7 @@ ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeo
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 nlohmann::json readJson(const std::string& path);
+
+// The lines of an output with each run of blanks made one and none at
+// either end, so that a table's line can be written down as its words.
+std::vector<std::string> squeezedLines(const std::string& out);
