@@ -56,13 +56,15 @@ _tarne_host()
                     return
                     ;;
                 --copies) _tarne_host_values "$cur" "1 1,2 1,2,4 1..8 all"; return ;;
+                --load) _tarne_host_values "$cur" "0,1 0,1,2,4 0..4"; return ;;
+                --load-size) _tarne_host_values "$cur" "64M 256M 1G"; return ;;
                 --accept-noise) _tarne_host_values "$cur" "load swap governor boost hypervisor"; return ;;
                 -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --cores | --grace)
                     return
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
-                                     --warmup --module --latency --marker --core --copies --cores --grace --json --resume --csv --plot --keep-plot-data --keep-reports
+                                     --warmup --module --latency --marker --core --copies --cores --load --load-size --grace --json --resume --csv --plot --keep-plot-data --keep-reports
                                      --require-quiet --accept-noise --quick --help" -- "$cur"))
             ;;
         compare)

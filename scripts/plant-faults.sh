@@ -421,14 +421,14 @@ plant "a count above the usable cores let through" native host_tool/sweep/plan.c
   'if (most > usable) {' 'if (false) {' \
   'host_tool_unit_tests:Copies.CountsAndCoresFromTheCommandLine'
 plant "memory needed by one copy, whatever the count" native host_tool/sweep/plan.cpp \
-  'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;' \
+  'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb)' 'return (spec.sizeKb + processKb)' \
   'host_tool_unit_tests:Copies.CasesWhoseBuffersDoNotFitAreSkipped'
 plant "efficiency without the count of copies" native host_tool/model/copies.cpp \
   'return *result.aggregate.median / (result.spec.copies * *candidate.aggregate.median);' \
   'return *result.aggregate.median / *candidate.aggregate.median;' \
   'host_tool_unit_tests:Copies.EfficiencyIsTheAggregateOverCountTimesOneCopy'
 plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
-  ' && a.copies == b.copies;' ';' \
+  ' && a.copies == b.copies && a.load == b.load' ' && a.load == b.load' \
   'host_tool_unit_tests:Copies.CompareMatchesCasesByTheirCopies host_tool_unit_tests:Copies.EfficiencyIsTheAggregateOverCountTimesOneCopy'
 plant "version 1 files refused" native host_tool/export/results_json.cpp \
   'field("version").whole(1, ' 'field("version").whole(2, ' \
@@ -444,8 +444,8 @@ plant "Ctrl-C stops the first copy only" native host_tool/sweep/case_run.cpp \
   $'            if (running_[i]) {\n                stopping.push_back(i);' \
   $'            if (running_[i] && stopping.empty()) {\n                stopping.push_back(i);' 'host_tool_tests:Copies.CtrlCStopsEveryCopy'
 plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/sweep/case_run.cpp \
-  'std::min(nextWatch, deadline) - secondsSince(first_));' \
-  'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'host_tool_tests:Copies.TheHostSleepsWhileItsCopiesRun'
+  'const double pause = std::min(nextWatch, deadline) - secondsSince(first_);' \
+  'const double pause = std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_);' 'host_tool_tests:Copies.TheHostSleepsWhileItsCopiesRun'
 # The JSON files against their schemas.
 plant "a copy's first result time left out of the results" native host_tool/export/results_json.cpp \
   $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
@@ -640,7 +640,7 @@ plant "no look for the latency program" native host_tool/cli/run_command.cpp \
   'if (latency && !fs::is_regular_file(settings.latencyPath, problem)) {' 'if (false) {' \
   'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
 plant "lat cases run the module" native host_tool/sweep/sweep.cpp \
-  'setup.modulePath = spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;' 'setup.modulePath = settings.modulePath;' \
+  'copy.program = copy.spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;' 'copy.program = settings.modulePath;' \
   'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput host_tool_tests:LatencySweep.CasesPlannedAndRefused host_tool_tests:LatencySweep.ProbeFailuresFailTheRun host_tool_tests:LatencySweep.ResumedWithItsLatencyProgram'
 plant "a latency report's order unchecked" native host/report_check.cpp \
   'return checkLatencyOrder(report, endLineNumber, error);' 'return true;' \
@@ -686,6 +686,58 @@ plant "check calls a higher latency faster" native host_tool/analysis/health_che
   ': last.verdict == CaseVerdict::Above ? ", slower"' ': last.verdict == CaseVerdict::Below ? ", slower"' \
   'host_tool_tests:LatencySweep.CheckCallsAHigherLatencySlower'
 
+# Latency under load.
+plant "a load count that is none let through" native host_tool/machine/core_order.cpp \
+  'if (first < 0 || last < first) {
+            error = "load' 'if (false) {
+            error = "load' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "more loaders than cores let through" native host_tool/sweep/plan.cpp \
+  'if (mostLoad + 1 > usable) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load without a lat case let through" native host_tool/sweep/plan.cpp \
+  'if (!settings.loadCounts.empty() && !latency) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load-size without --load let through" native host_tool/sweep/plan.cpp \
+  'error = "--load-size is the loaders'"'"' buffer: give their counts with --load";
+            return false;' 'error = "--load-size is the loaders'"'"' buffer: give their counts with --load";' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load-size ignored" native host_tool/sweep/plan.cpp \
+  'settings.loadSizeKb = size.sizesKb.front();' '(void)size;' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+plant "a loaded run's figure the sum of probe and loaders" native host_tool/model/copies.cpp \
+  'run.finalFigure = probe.finalFigure;' '' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "the loaders' figures not added" native host_tool/model/copies.cpp \
+  'std::optional<long long>(*run.loadFigure + *figure)' 'std::optional<long long>(*figure)' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded run's overlap blind to a late loader" native host_tool/model/copies.cpp \
+  'from = std::max(from, copies[i].startOffset);' '' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded run's overlap over the probe's whole life" native host_tool/model/copies.cpp \
+  'std::max(copies.front().startOffset, probeEnd - probeSeconds)' 'copies.front().startOffset' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded case run as a plain one" native host_tool/sweep/case_run.cpp \
+  'RunRecord run = spec_.load > 0 ? combineLoadedRun(copies_, setup_.seconds) : combineCopies(copies_);' 'RunRecord run = combineCopies(copies_);' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader host_tool_tests:LatencySweep.AFailedLoaderFailsTheRun'
+plant "the loaders run the probe" native host_tool/sweep/sweep.cpp \
+  'copy.spec = i < spec.copies ? spec : loaderCase(spec);' 'copy.spec = spec;' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader host_tool_tests:LatencySweep.AFailedLoaderFailsTheRun'
+plant "the loaders no longer than the probe" native host_tool/sweep/sweep.cpp \
+  'settings.seconds + loaderLeadSeconds;' 'settings.seconds;' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "the loaded table left out" native host_tool/export/results_table.cpp \
+  'table += loadTable(sweep);' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "the loaders' bandwidth left out of the JSON" native host_tool/export/results_json.cpp \
+  'entry["loadMbs"] = orNull(run.loadFigure);' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+plant "the loaders' bandwidth left out of the CSV" native host_tool/export/results_csv.cpp \
+  '+ (run.loadFigure ? std::to_string(*run.loadFigure) : "") + ","' '+ std::string(",")' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "a case's loaders left out of its identity" native host_tool/export/case_identity.cpp \
+  'identity["load"] = spec.load;' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0

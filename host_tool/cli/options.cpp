@@ -77,6 +77,14 @@ void declareRun(CLI::App& run, RunSettings& options)
                    "The cores the copies take, in order, such as 0,2 or 4..7 (default: distinct physical cores "
                    "first, spread over packages and NUMA nodes, SMT siblings last)")
         ->delimiter(',');
+    run.add_option("--load", options.load,
+                   "Run the lat cases under load: this many copies of the module's RAM SSE2 test beside the "
+                   "probe, each on a core of its own, started together; counts such as 0,1,2,4 or ranges such "
+                   "as 0..4, every lat case with every count")
+        ->delimiter(',');
+    run.add_option("--load-size", options.loadSize,
+                   "The loaders' buffer, such as 256M (default: the quick check's size far beyond the last-level "
+                   "cache)");
     run.add_option("--grace", options.grace,
                    "Seconds a run may last beyond its own before it is stopped and counted as hung")
         ->check(CLI::Range(1.0, 86400.0))

@@ -140,7 +140,10 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
         error = "no module at " + settings.modulePath + " (--module names another)";
         return false;
     }
-    if (!checkOutputs(settings, error) || !planCopies(settings, machineTopology(), error)) {
+    // The loaders' buffer far beyond the caches, by the quick check's rule.
+    const int loadSizeKb = quickCheckSizes(cacheLevels(-1)).beyondCachesKb;
+    if (!checkOutputs(settings, error) || !planLoad(settings, loadSizeKb, error)
+        || !planCopies(settings, machineTopology(), error)) {
         return false;
     }
     if (settings.resumePath.empty() && holdsUnfinishedSweep(settings.jsonPath)) {

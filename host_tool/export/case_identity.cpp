@@ -6,12 +6,17 @@ namespace host_tool {
 
 json caseIdentityJson(const CaseSpec& spec)
 {
-    return {
+    json identity = {
         {"test", testWord(spec.test)},
         {"set", spec.test == Test::Lat ? json(nullptr) : json(setLabel(spec.set))},
         {"sizeKb", spec.test == Test::Cpu ? json(nullptr) : json(spec.sizeKb)},
         {"copies", spec.copies},
     };
+    if (spec.test == Test::Lat) {
+        identity["load"] = spec.load;
+        identity["loadSizeKb"] = spec.load > 0 ? json(spec.loadSizeKb) : json(nullptr);
+    }
+    return identity;
 }
 
 CaseSpec caseIdentityFromJson(const JsonField& entry)
@@ -37,6 +42,13 @@ CaseSpec caseIdentityFromJson(const JsonField& entry)
         spec.sizeKb = static_cast<int>(entry.field("sizeKb").whole(sizes.front(), sizes.back()));
     }
     spec.copies = static_cast<int>(entry.whole("copies", 1, maxCopies, Presence::optional).value_or(1));
+    if (spec.test == Test::Lat) {
+        spec.load = static_cast<int>(entry.whole("load", 0, maxCopies, Presence::optional).value_or(0));
+        if (spec.load > 0) {
+            const std::vector<int> sizes = sizeTable(Test::Ram);
+            spec.loadSizeKb = static_cast<int>(entry.field("loadSizeKb").whole(sizes.front(), sizes.back()));
+        }
+    }
     return spec;
 }
 

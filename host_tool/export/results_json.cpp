@@ -85,7 +85,7 @@ json copyJson(size_t index, const CopyRecord& copy, double runStart)
     return entry;
 }
 
-json runJson(const RunRecord& run, const std::optional<Fences>& fences)
+json runJson(const RunRecord& run, const std::optional<Fences>& fences, bool loaded)
 {
     json copies = json::array();
     double lastStart = 0;
@@ -107,8 +107,12 @@ json runJson(const RunRecord& run, const std::optional<Fences>& fences)
         {"startSpreadMs", lastStart * 1000.0},
         {"copies", copies},
     });
+    if (loaded) {
+        entry["loadMbs"] = orNull(run.loadFigure);
+    }
     return entry;
 }
+
 
 json aggregateJson(const Aggregate& aggregate)
 {
@@ -129,7 +133,7 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
     json runs = json::array();
     bool failed = false;
     for (const RunRecord& run : result.runs) {
-        runs.push_back(runJson(run, result.aggregate.fences));
+        runs.push_back(runJson(run, result.aggregate.fences, result.spec.load > 0));
         failed = failed || isFailure(run.outcome);
     }
     const CaseSpec& spec = result.spec;
@@ -146,6 +150,9 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
         {"aggregate", aggregateJson(result.aggregate)},
         {"runs", runs},
     });
+    if (spec.load > 0) {
+        entry["loadMedianMbs"] = orNull(loadMedian(result));
+    }
     return entry;
 }
 
@@ -178,6 +185,7 @@ CaseSummary caseFromJson(const JsonField& entry)
     summary.outliers = static_cast<int>(aggregate.whole("outliers", 0, maxRepetitions, Presence::optional).value_or(0));
     summary.errCount = static_cast<int>(aggregate.whole("errCount", 0, maxErrLines, Presence::optional).value_or(0));
     summary.efficiency = entry.number("efficiency", 0, maxFigure, Presence::optional);
+    summary.loadMedianMbs = entry.number("loadMedianMbs", 0, maxFigure, Presence::optional);
     if (const std::optional<JsonField> runs = entry.field("runs", Presence::optional)) {
         for (const JsonField& run : runs->elements(maxEntries)) {
             ++summary.runs;

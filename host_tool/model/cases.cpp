@@ -178,7 +178,8 @@ std::string sizeLabel(int sizeKb)
 
 bool sameCase(const CaseSpec& a, const CaseSpec& b)
 {
-    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb && a.copies == b.copies;
+    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb && a.copies == b.copies && a.load == b.load
+           && a.loadSizeKb == b.loadSizeKb;
 }
 
 std::string caseName(const CaseSpec& spec)
@@ -193,7 +194,15 @@ std::string caseName(const CaseSpec& spec)
     if (spec.copies > 1) {
         name += " x" + std::to_string(spec.copies);
     }
+    if (spec.load > 0) {
+        name += " load " + std::to_string(spec.load);
+    }
     return name;
+}
+
+CaseSpec loaderCase(const CaseSpec& spec)
+{
+    return {Test::Ram, InstructionSet::Sse2, spec.loadSizeKb};
 }
 
 bool parseSizeWords(const std::vector<std::string>& words, SizeRequest& request, std::string& error)

@@ -41,10 +41,18 @@ struct CaseSpec {
     InstructionSet set = InstructionSet::Sse; // LAT has none: always Sse, never shown
     int sizeKb = 0; // 0 for CPU
     int copies = 1; // module copies run at once, each on a core of its own
+    // LAT under load: copies of the module's RAM test (SSE2, over
+    // loadSizeKb) run beside the probe, each on a core of its own; 0: none.
+    int load = 0;
+    int loadSizeKb = 0; // 0 without load
 };
 
 bool sameCase(const CaseSpec& a, const CaseSpec& b);
-std::string caseName(const CaseSpec& spec); // "RAM SSE2 64K", "CPU SSE", "RAM SSE2 16M x2" for two copies, "LAT 64K"
+std::string caseName(const CaseSpec& spec); // "RAM SSE2 64K", "CPU SSE", "RAM SSE2 16M x2" for two copies, "LAT 64K",
+                                            // "LAT 256M load 2" beside two loaders
+
+// What a loader of a loaded LAT case runs: RAM SSE2 over its load size.
+CaseSpec loaderCase(const CaseSpec& spec);
 
 // The size words of the command line: sizes ("64K", "1M", "1G", a bare
 // number of KB), ranges ("4K..4M") and "all". Fills the sizes in KB, sorted

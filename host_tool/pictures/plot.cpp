@@ -229,7 +229,7 @@ void sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                 std::string data;
                 for (const CaseSummary& summary : files[f].cases) {
                     if (summary.spec.test != test || summary.spec.set != set || summary.spec.copies != count
-                        || !summary.median) {
+                        || summary.spec.load > 0 || !summary.median) {
                         continue;
                     }
                     const int size = summary.spec.sizeKb;

@@ -33,6 +33,12 @@ struct RunSettings {
     // order copies take them, empty for the machine's default order.
     std::vector<std::string> copies{"1"};
     std::vector<std::string> cores;
+    // LAT under load: how many copies of the module's RAM test run beside
+    // the probe ("0,1,2", "0..4"), each count in turn for every LAT case;
+    // empty: none. loadSize: their buffer ("256M"); empty: the quick
+    // check's size far beyond the last-level cache.
+    std::vector<std::string> load;
+    std::string loadSize;
     double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
     std::string jsonPath;
     // A results file whose unfinished sweep this run continues, and keeps
@@ -50,6 +56,8 @@ struct RunSettings {
     // coreOrder[i]; empty: not pinned), from the words above and the machine.
     std::string scratchFolder;
     std::vector<int> copyCounts{1};
+    std::vector<int> loadCounts; // from load; empty without it
+    int loadSizeKb = 0;
     std::vector<CorePlace> coreOrder;
 };
 

@@ -2,6 +2,7 @@
 // run through the real tarne_latency into every output, its failures the
 // run's, and every verdict on a latency taken the right way round: higher
 // is worse.
+#include "stand_in.h"
 #include "sweep_checks.h"
 #include "tool_run.h"
 
@@ -73,7 +74,7 @@ TEST(LatencySweep, RealProbeIntoEveryOutput)
     const json document = readJson(dir.file("r.json"));
     EXPECT_EQ(caseNames(document), (std::vector<std::string>{"LAT 4K", "LAT 1M"}));
     std::string csvExpected = "test,set,size_kb,copies,unit,repetition,outcome,exit_code,final,err_lines,seconds,"
-                              "median,min,max,cv,case_err_lines,detail\n";
+                              "median,min,max,cv,case_err_lines,detail,load,load_size_kb,load_mbs,overlap\n";
     for (const json& entry : document["cases"]) {
         EXPECT_TRUE(entry["set"].is_null()) << entry.dump();
         EXPECT_EQ(entry["unit"], "ps");
@@ -245,6 +246,131 @@ TEST(LatencySweep, ProbeFailuresFailTheRun)
         EXPECT_EQ(entry["runs"][0]["outcome"], failure.outcome) << entry.dump();
         EXPECT_TRUE(entry["failed"].get<bool>());
     }
+}
+
+// --load 1 on a machine of two cores: the probe and one loader on cores of
+// their own, the loader started once the probe has built its chain and
+// running a second longer; the run's figure the probe's, its load figure
+// the loader's, their overlap recorded.
+TEST(LatencySweep, LoadedProbeBesideALoader)
+{
+    ScratchDir dir;
+    ToolLaunch launch{{"run", "-t", "lat", "-k", "64K", "--load", "0,1", "--load-size", "64M", "-T", "2", "-r",
+                       "1", "--json", "r.json", "--csv", "r.csv"}};
+    launch.cpus = "0,1";
+    const ToolResult result = runTool(launch, dir);
+    ASSERT_TRUE(result.ended);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const json document = readJson(dir.file("r.json"));
+    EXPECT_EQ(caseNames(document), (std::vector<std::string>{"LAT 64K", "LAT 64K load 1"}));
+    const json& alone = caseNamed(document, "LAT 64K");
+    EXPECT_EQ(alone["load"], 0);
+    EXPECT_TRUE(alone["loadSizeKb"].is_null());
+    EXPECT_FALSE(alone.contains("loadMedianMbs"));
+    const json& loaded = caseNamed(document, "LAT 64K load 1");
+    EXPECT_EQ(loaded["load"], 1);
+    EXPECT_EQ(loaded["loadSizeKb"], 65536);
+    const json& run = loaded["runs"][0];
+    ASSERT_EQ(run["copies"].size(), 2u) << run.dump();
+    const json& probe = run["copies"][0];
+    const json& loader = run["copies"][1];
+    // The run's command line is the probe's; the loader's RAM lines show
+    // what it ran.
+    EXPECT_EQ(run["commandLine"].get<std::string>().rfind(latencyPath() + " " + marker + " K 64 T 2 F ", 0), 0u)
+        << run.dump();
+    EXPECT_EQ(loader["megabytes"].size(), 2u) << loader.dump();
+    EXPECT_EQ(loader["rw"].size(), 1u) << loader.dump();
+    EXPECT_NE(probe["core"], loader["core"]);
+    // The run's figure is the probe's; its load figure the loader's.
+    EXPECT_EQ(run["final"], probe["final"]);
+    ASSERT_TRUE(loader["final"].is_number()) << loader.dump();
+    EXPECT_EQ(run["loadMbs"], loader["final"]);
+    EXPECT_EQ(loaded["loadMedianMbs"].get<double>(), loader["final"].get<double>());
+    // The overlap: the share of the probe's last 2 seconds in which the loader ran.
+    const double probeStart = probe["startSeconds"].get<double>();
+    const double loaderStart = loader["startSeconds"].get<double>();
+    const double probeEnd = probeStart + probe["seconds"].get<double>();
+    const double loaderEnd = loaderStart + loader["seconds"].get<double>();
+    const double stepsStart = std::max(probeEnd - 2.0, probeStart);
+    const double expected =
+        std::clamp((std::min(probeEnd, loaderEnd) - std::max(stepsStart, loaderStart)) / (probeEnd - stepsStart), 0.0, 1.0);
+    EXPECT_NEAR(run["overlap"].get<double>(), expected, 1e-9);
+    // The loader starts after the probe and outlives it: the probe's steps
+    // loaded, all but the moment between its chain's end and the loader's start.
+    EXPECT_GT(loaderStart, probeStart);
+    EXPECT_GT(loaderEnd, probeEnd);
+    EXPECT_GT(run["overlap"].get<double>(), 0.9);
+    // The table's loaded section and the CSV's last columns.
+    char overlap[16];
+    std::snprintf(overlap, sizeof overlap, "%.3f", run["overlap"].get<double>());
+    EXPECT_EQ(lineStarting(result.out, "LAT 64K load 1 1 64M ").rfind(
+                  "LAT 64K load 1 1 64M " + std::to_string(run["final"].get<long long>()) + " "
+                      + std::to_string(loader["final"].get<long long>()) + " " + overlap,
+                  0),
+              0u)
+        << result.out;
+    const std::string csv = readFile(dir.file("r.csv"));
+    const std::string tail = ",1,65536," + std::to_string(loader["final"].get<long long>()) + ",";
+    EXPECT_NE(csv.find(tail), std::string::npos) << csv;
+}
+
+struct LoadRefusal {
+    const char* name;
+    std::string cpus;
+    std::vector<std::string> words; // after run
+    std::string line;               // the one line on standard error
+};
+
+TEST(LatencySweep, LoadRefusedBeforeAnyRun)
+{
+    const std::vector<LoadRefusal> table = {
+        {"one core for a probe and a loader", "0", {"-t", "lat", "-k", "64K", "--load", "1"},
+         "tarne_host: --load 1: the latency probe and its 1 loaders need 2 cores of their own, and there are only 1 "
+         "usable cores on this machine"},
+        {"two cores for four loaders", "0,1", {"-t", "lat", "-k", "64K", "--load", "0..4"},
+         "tarne_host: --load 4: the latency probe and its 4 loaders need 5 cores of their own, and there are only 2 "
+         "usable cores on this machine"},
+        {"no lat case to load", "", {"-t", "ram", "-k", "64K", "--load", "1"},
+         "tarne_host: --load runs the lat cases under load: add lat to --tests"},
+        {"a load size of no table", "", {"-t", "lat", "-k", "64K", "--load", "1", "--load-size", "3M"},
+         "tarne_host: --load-size 3M: one size of the RAM table, such as 256M"},
+        {"a load size without loaders", "", {"-t", "lat", "-k", "64K", "--load-size", "64M"},
+         "tarne_host: --load-size is the loaders' buffer: give their counts with --load"},
+        {"a count that is none", "", {"-t", "lat", "-k", "64K", "--load", "x"},
+         "tarne_host: load \"x\": counts of loaders from 0 such as 0,1,2,4, or ranges such as 0..4"},
+    };
+    for (const LoadRefusal& refusal : table) {
+        SCOPED_TRACE(refusal.name);
+        ScratchDir dir;
+        std::vector<std::string> words = {"run"};
+        words.insert(words.end(), refusal.words.begin(), refusal.words.end());
+        words.insert(words.end(), {"-T", "1", "-r", "1", "--json", "r.json"});
+        ToolLaunch launch{words};
+        launch.cpus = refusal.cpus;
+        const ToolResult result = runTool(launch, dir);
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_EQ(result.err, refusal.line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("r.json")));
+    }
+}
+
+// A loader that fails fails the loaded run, as a copy does.
+TEST(LatencySweep, AFailedLoaderFailsTheRun)
+{
+    ScratchDir dir;
+    writeStandIn(dir, "RAM", writeReportCommand("MEM ERR=1\n"));
+    ToolLaunch launch{{"run", "--module", "stand-in.sh", "-t", "lat", "-k", "64K", "--load", "1", "--load-size",
+                       "64M", "-T", "1", "-r", "1", "--json", "r.json"}};
+    launch.cpus = "0,1";
+    const ToolResult result = runTool(launch, dir);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const json document = readJson(dir.file("r.json"));
+    const json& run = caseNamed(document, "LAT 64K load 1")["runs"][0];
+    EXPECT_EQ(run["outcome"], "memory-error") << run.dump();
+    EXPECT_EQ(run["detail"].get<std::string>().rfind("copy 2 (core ", 0), 0u) << run.dump();
+    EXPECT_TRUE(run["loadMbs"].is_null());
 }
 
 // A results file with one latency case of five runs at the median given,

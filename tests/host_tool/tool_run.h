@@ -24,6 +24,7 @@ struct ToolLaunch {
     std::vector<std::string> environment; // NAME=VALUE, set for the tool
     // POSIX only:
     long long addressSpaceBytes = 0; // RLIMIT_AS for the tool and its modules, as `ulimit -v`
+    std::string cpus;                // the affinity of the tool and its modules, as `taskset -c 0,1`; "": this one's
 };
 
 struct ToolResult {
