@@ -738,6 +738,28 @@ plant "the loaders' bandwidth left out of the CSV" native host_tool/export/resul
 plant "a case's loaders left out of its identity" native host_tool/export/case_identity.cpp \
   'identity["load"] = spec.load;' '' \
   'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+# Honesty on a virtual machine.
+plant "the virtual machine's latency warning on every sweep" native host_tool/machine/noise_guard.cpp \
+  'if (!latencyCases || !f.hypervisor || !*f.hypervisor) {' 'if (!f.hypervisor || !*f.hypervisor) {' \
+  'host_tool_unit_tests:NoiseGuard.LatencyOnAVirtualMachineAndStealTime'
+plant "no latency warning on a virtual machine" native host_tool/cli/run_command.cpp \
+  'if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, latency)) {' 'if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, false)) {' \
+  'host_tool_tests:LatencySweep.TheVirtualMachineWarning'
+plant "steal at the threshold warns" native host_tool/machine/noise_guard.cpp \
+  '*f.stealPercent <= stealWarnPercent' '*f.stealPercent < stealWarnPercent' \
+  'host_tool_unit_tests:NoiseGuard.LatencyOnAVirtualMachineAndStealTime'
+plant "the steal column one to the left" native host_tool/machine/linux_files.cpp \
+  'ticks.steal = values[7];' 'ticks.steal = values[6];' \
+  'host_tool_unit_tests:StealTime.ReadFromProcStatAndTakenAsAShare'
+plant "a steal share of no time passed" native host_tool/machine/fingerprint.cpp \
+  'if (end.total <= start.total || end.steal < start.steal) {' 'if (end.total < start.total) {' \
+  'host_tool_unit_tests:StealTime.ReadFromProcStatAndTakenAsAShare'
+plant "the steal time never measured" native host_tool/cli/run_command.cpp \
+  'ticksAtStart && ticksAtEnd ? stealPercentBetween(*ticksAtStart, *ticksAtEnd) : std::nullopt;' 'std::nullopt;' \
+  'host_tool_tests:Fingerprint.OfThisMachineInTheResultFile'
+plant "the steal time left out of the file" native host_tool/export/fingerprint_json.cpp \
+  'if (f.stealPercent || f.stealAbsent) {' 'if (false) {' \
+  'host_tool_tests:Fingerprint.OfThisMachineInTheResultFile'
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0

@@ -172,6 +172,9 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
         error = "no latency program at " + settings.latencyPath + " (--latency names another)";
         return false;
     }
+    if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, latency)) {
+        warnings.push_back(*vm);
+    }
     // A control group's limit binds where it is below what the system has free.
     std::optional<long long> availableKb = fingerprint.memoryAvailableKb;
     if (const std::optional<long long> limitKb = memoryLimitKb()) {
@@ -352,9 +355,21 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
 
     std::vector<NoiseWarning> busyProcesses;
     JsonKeeper keeper(settings, frame, commandLine);
+    std::string noSteal;
+    const std::optional<CpuTicks> ticksAtStart = currentCpuTicks(noSteal);
     SweepResult sweep = sweepWatchingProcesses(cases, settings, journal.soFar, keeper, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
     frame.fingerprint.loadAtEnd = currentLoadAverage();
+    const std::optional<CpuTicks> ticksAtEnd = currentCpuTicks(noSteal);
+    frame.fingerprint.stealPercent =
+        ticksAtStart && ticksAtEnd ? stealPercentBetween(*ticksAtStart, *ticksAtEnd) : std::nullopt;
+    frame.fingerprint.stealAbsent =
+        frame.fingerprint.stealPercent ? std::nullopt
+                                       : std::optional<std::string>(noSteal.empty() ? "no time passed" : noSteal);
+    // Said after the table with the busy processes: both are seen only at the end.
+    if (const std::optional<NoiseWarning> steal = stealWarning(frame.fingerprint)) {
+        busyProcesses.push_back(*steal);
+    }
     frame.warnings.insert(frame.warnings.end(), busyProcesses.begin(), busyProcesses.end());
     sweep = framed(sweep, frame);
     // The files first: nothing that happens to the terminal may lose them.

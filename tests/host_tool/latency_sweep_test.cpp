@@ -177,6 +177,34 @@ TEST(LatencySweep, ALatencyCaseWithASetIsRefused)
     EXPECT_EQ(result.err, "tarne_host: bad.json: cases/0/set: not null: LAT has no instruction set\n");
 }
 
+// A latency sweep under a hypervisor says that its figures hold the
+// hypervisor's nested page tables and steal time: on standard error, in the
+// JSON warnings and on the report page. A bandwidth sweep does not; on bare
+// metal neither does.
+TEST(LatencySweep, TheVirtualMachineWarning)
+{
+    const std::string said = "latency on a virtual machine includes the hypervisor's nested page tables and steal time";
+    for (const char* test : {"lat", "ram"}) {
+        SCOPED_TRACE(test);
+        ScratchDir dir;
+        const ToolResult result =
+            runTool({{"run", "-t", test, "-s", "sse2", "-k", "4K", "-T", "1", "-r", "1", "--json", "r.json"}}, dir);
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        const json document = readJson(dir.file("r.json"));
+        const bool expected = document["fingerprint"]["hypervisor"]["present"] == true && std::string(test) == "lat";
+        int inJson = 0;
+        for (const json& warning : document["warnings"]) {
+            inJson += warning["condition"] == "latency-vm" ? 1 : 0;
+        }
+        EXPECT_EQ(inJson, expected ? 1 : 0) << document["warnings"].dump();
+        EXPECT_EQ(result.err.find("tarne_host: warning: " + said) != std::string::npos, expected) << result.err;
+        ASSERT_EQ(runTool({{"report", "r.json", "-o", "r.html"}}, dir).exitCode, 0);
+        // The page escapes the apostrophe: the words after it.
+        const std::string onPage = "nested page tables and steal time";
+        EXPECT_EQ(readFile(dir.file("r.html")).find(onPage) != std::string::npos, expected);
+    }
+}
+
 struct PlanCase {
     const char* name;
     std::vector<std::string> words; // after run, before -T 1 -r 1 --json r.json
