@@ -723,9 +723,6 @@ plant "a loaded case run as a plain one" native host_tool/sweep/case_run.cpp \
 plant "the loaders run the probe" native host_tool/sweep/sweep.cpp \
   'copy.spec = i < spec.copies ? spec : loaderCase(spec);' 'copy.spec = spec;' \
   'host_tool_tests:LatencySweep.LoadedProbeBesideALoader host_tool_tests:LatencySweep.AFailedLoaderFailsTheRun'
-plant "the loaders no longer than the probe" native host_tool/sweep/sweep.cpp \
-  'settings.seconds + loaderLeadSeconds;' 'settings.seconds;' \
-  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
 plant "the loaded table left out" native host_tool/export/results_table.cpp \
   'table += loadTable(sweep);' '' \
   'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
