@@ -37,10 +37,10 @@ _tarne_host()
             ;;
         run)
             case $prev in
-                -t | --tests) _tarne_host_values "$cur" "cpu cache ram all"; return ;;
+                -t | --tests) _tarne_host_values "$cur" "cpu cache ram lat all"; return ;;
                 -s | --sets) _tarne_host_values "$cur" "sse sse2 3dnow all"; return ;;
                 -k | --sizes) _tarne_host_values "$cur" "4K 64K 1M 4M 16M 256M 1G 4K..4M all"; return ;;
-                --json | --csv | --plot | --module)
+                --json | --csv | --plot | --module | --latency)
                     compopt -o filenames 2>/dev/null
                     COMPREPLY=($(compgen -f -- "$cur"))
                     return
@@ -56,13 +56,15 @@ _tarne_host()
                     return
                     ;;
                 --copies) _tarne_host_values "$cur" "1 1,2 1,2,4 1..8 all"; return ;;
+                --load) _tarne_host_values "$cur" "0,1 0,1,2,4 0..4"; return ;;
+                --load-size) _tarne_host_values "$cur" "64M 256M 1G"; return ;;
                 --accept-noise) _tarne_host_values "$cur" "load swap governor boost hypervisor"; return ;;
                 -T | --seconds | -r | --repetitions | --until-cv | --max-repetitions | --warmup | --marker | --core | --cores | --grace)
                     return
                     ;;
             esac
             COMPREPLY=($(compgen -W "--tests --sets --sizes --seconds --repetitions --until-cv --max-repetitions
-                                     --warmup --module --marker --core --copies --cores --grace --json --resume --csv --plot --keep-plot-data --keep-reports
+                                     --warmup --module --latency --marker --core --copies --cores --load --load-size --grace --json --resume --csv --plot --keep-plot-data --keep-reports
                                      --require-quiet --accept-noise --quick --help" -- "$cur"))
             ;;
         compare)

@@ -28,8 +28,10 @@ std::string runningProgramPath()
 
 #ifdef _WIN32
 const char moduleFileName[] = "tarne_mark.exe";
+const char latencyFileName[] = "tarne_latency.exe";
 #else
 const char moduleFileName[] = "tarne_mark";
+const char latencyFileName[] = "tarne_latency";
 #endif
 
 std::string directoryOfThisProgram()
@@ -39,10 +41,24 @@ std::string directoryOfThisProgram()
     return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
 }
 
-std::string moduleNextToThisProgram()
+namespace {
+
+std::string nextToThisProgram(const char* fileName)
 {
     const std::string directory = directoryOfThisProgram();
-    return directory.empty() ? std::string() : directory + moduleFileName;
+    return directory.empty() ? std::string() : directory + fileName;
+}
+
+} // namespace
+
+std::string moduleNextToThisProgram()
+{
+    return nextToThisProgram(moduleFileName);
+}
+
+std::string latencyNextToThisProgram()
+{
+    return nextToThisProgram(latencyFileName);
 }
 
 } // namespace module_host

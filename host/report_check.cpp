@@ -1,5 +1,6 @@
 #include "host/report_check.h"
 
+#include "common/contract_latency.h"
 #include "common/contract_report.h"
 
 #include <cstring>
@@ -51,6 +52,23 @@ const std::regex resultFormat(
     + oneOf({contract::mflopsKey, contract::readWriteKey, contract::readOnlyKey, contract::averageKey}) + R"(=(-?\d+))"
     + "|" + oneOf({contract::megabytesKey}) + R"(=(-?\d+\.\d\d))");
 
+const std::regex latencyTitleFormat(literal(contract::latencyTitleOpening)
+                                    + oneOf({contract::architecture32, contract::architecture64})
+                                    + literal(contract::titleClosing));
+const std::regex latencyNoticeFormat(literal(contract::latencyNoticeLine));
+const std::regex sizeFormat(literal(contract::sizeKey) + R"(=\d+)");
+const std::regex linesFormat(literal(contract::linesKey) + R"(=\d+)");
+const std::regex pagesFormat(literal(contract::pagesKey) + "="
+                             + oneOf({contract::pagesMixed, contract::pagesSmall, contract::pagesHuge}));
+const std::regex hugeKbFormat(literal(contract::hugeKbKey) + R"(=\d+)");
+const std::regex cyclesFormat(literal(contract::cyclesKey) + "=" + oneOf({contract::cyclesTsc, contract::cyclesNone}));
+// Two alternatives, each a key group and a value group.
+const std::regex latencyResultFormat(
+    oneOf({contract::failureKey}) + "=" + oneOf({contract::failureValue}) + "|"
+    + oneOf({contract::averageNanosecondsKey, contract::averageCyclesKey, contract::nanosecondsKey,
+             contract::cyclesPerLoadKey})
+    + R"(=(\d+\.\d\d))");
+
 // One header line: its required form, and what it is called in an error.
 struct HeaderLine {
     const std::regex* format;
@@ -69,6 +87,23 @@ const HeaderLine header[] = {
     {&modeFormat, "Mode line"},
 };
 const int headerLength = static_cast<int>(sizeof header / sizeof header[0]);
+
+const HeaderLine latencyHeader[] = {
+    {&latencyTitleFormat, "title"},
+    {&latencyNoticeFormat, "notice line"},
+    {&emptyLine, "empty line after the notice"},
+    {&cpuFormat, "CPU line"},
+    {&osFormat, "OS line"},
+    {&memoryFormat, "MEMORY line"},
+    {&emptyLine, "empty line after the summary"},
+    {&paramsFormat, "[Params] line"},
+    {&sizeFormat, "Size line"},
+    {&linesFormat, "Lines line"},
+    {&pagesFormat, "Pages line"},
+    {&hugeKbFormat, "HugeKB line"},
+    {&cyclesFormat, "Cycles line"},
+};
+const int latencyHeaderLength = static_cast<int>(sizeof latencyHeader / sizeof latencyHeader[0]);
 
 std::string at(int lineNumber, const std::string& message)
 {
@@ -91,7 +126,8 @@ bool linesWithinLength(const std::vector<std::string>& lines, std::string& error
     return true;
 }
 
-bool checkHeader(const std::vector<std::string>& lines, Report& report, std::string& error)
+bool checkHeader(const std::vector<std::string>& lines, const HeaderLine* header, int headerLength, Report& report,
+                 std::string& error)
 {
     for (int i = 0; i < headerLength; ++i) {
         const int lineNumber = i + 1;
@@ -105,9 +141,9 @@ bool checkHeader(const std::vector<std::string>& lines, Report& report, std::str
             error = at(lineNumber, std::string("expected the ") + header[i].name + ", found \"" + line + "\"");
             return false;
         }
-        if (header[i].format == &titleFormat) {
+        if (header[i].format == &titleFormat || header[i].format == &latencyTitleFormat) {
             report.architecture = match[1];
-        } else if (header[i].format == &noticeFormat) {
+        } else if (header[i].format == &noticeFormat || header[i].format == &latencyNoticeFormat) {
             report.notice = line;
         } else if (header[i].format == &cpuFormat) {
             report.processorName = match[1];
@@ -125,8 +161,39 @@ const char* const ramOpening[] = {contract::megabytesKey, contract::readWriteKey
                                   contract::readOnlyKey};
 const int ramOpeningLength = 4;
 
+// Latency results: NS (with CY after it) per step, ERR lines before a
+// step's; at the end AVCY where there are CY lines, then AVNS, the last.
+bool checkLatencyOrder(const Report& report, int endLineNumber, std::string& error)
+{
+    std::string previous; // the last key other than ERR
+    for (const ResultLine& result : report.results) {
+        const std::string& key = result.key;
+        const bool ended = previous == contract::averageNanosecondsKey;
+        const bool fits = key == contract::failureKey || key == contract::nanosecondsKey
+                              ? !ended && previous != contract::averageCyclesKey
+                          : key == contract::cyclesPerLoadKey ? previous == contract::nanosecondsKey
+                          : key == contract::averageCyclesKey ? previous == contract::cyclesPerLoadKey
+                                                              : !ended && previous != "";
+        if (!fits) {
+            error = at(result.lineNumber, "a " + key + " line " + (previous.empty() ? "first" : "after " + previous));
+            return false;
+        }
+        if (key != contract::failureKey) {
+            previous = key;
+        }
+    }
+    if (previous == contract::averageCyclesKey) {
+        error = at(endLineNumber, std::string("file ends before the ") + contract::averageNanosecondsKey + " line");
+        return false;
+    }
+    return true;
+}
+
 bool checkResultOrder(const Report& report, TestFamily family, int endLineNumber, std::string& error)
 {
+    if (family == TestFamily::Latency) {
+        return checkLatencyOrder(report, endLineNumber, error);
+    }
     int opened = 0; // RAM lines of the opening seen so far
     for (const ResultLine& result : report.results) {
         if (family == TestFamily::CpuOrCache) {
@@ -173,7 +240,8 @@ bool Report::hasFinalLine() const
 {
     for (auto result = results.rbegin(); result != results.rend(); ++result) {
         if (result->key != contract::failureKey) {
-            return result->key == contract::mflopsKey || result->key == contract::averageKey;
+            return result->key == contract::mflopsKey || result->key == contract::averageKey
+                   || result->key == contract::averageNanosecondsKey;
         }
     }
     return false;
@@ -189,18 +257,23 @@ ReportCheck checkReport(const ReportLines& lines, TestFamily family)
         check.ok = true;
         return check;
     }
-    if (!linesWithinLength(text, check.error) || !checkHeader(text, check.report, check.error)) {
+    const bool latency = family == TestFamily::Latency;
+    const HeaderLine* headerLines = latency ? latencyHeader : header;
+    const int length = latency ? latencyHeaderLength : headerLength;
+    if (!linesWithinLength(text, check.error) || !checkHeader(text, headerLines, length, check.report, check.error)) {
         return check;
     }
-    for (int i = headerLength; i < static_cast<int>(text.size()); ++i) {
+    const std::regex& format = latency ? latencyResultFormat : resultFormat;
+    const int groups = latency ? 4 : 6;
+    for (int i = length; i < static_cast<int>(text.size()); ++i) {
         std::smatch match;
-        if (!std::regex_match(text[i], match, resultFormat)) {
+        if (!std::regex_match(text[i], match, format)) {
             check.error = at(i + 1, "not a result line: \"" + text[i] + "\"");
             return check;
         }
-        // Exactly one of the three alternatives matched: key and value are
-        // its two groups.
-        for (int group = 1; group < 6; group += 2) {
+        // Exactly one of the alternatives matched: key and value are its two
+        // groups.
+        for (int group = 1; group < groups; group += 2) {
             if (match[group].matched) {
                 check.report.results.push_back({i + 1, match[group], match[group + 1]});
             }

@@ -14,8 +14,13 @@
 //   results:  CPU and CACHE   ERR*, (MF, ERR*)*
 //             RAM             ERR*, MB, RW, ERR*, MB, RO, ERR*, (AV, ERR*)*
 //
-// or, when the working buffer could not be allocated, the single line
-// "MEM ERR=1". No line may exceed 1024 characters.
+// tarne_latency's report (docs/latency.md) has its own title and notice,
+// the parameter lines Size, Lines, Pages, HugeKB and Cycles in place of
+// Mode, and the results (ERR*, NS, CY?)*, AVCY?, AVNS, every value with two
+// decimals.
+//
+// Either, when the working buffer could not be allocated, is the single
+// line "MEM ERR=1". No line may exceed 1024 characters.
 #include "host/report_lines.h"
 
 #include <string>
@@ -24,11 +29,11 @@
 namespace module_host {
 
 // The report does not name its test; the host knows which one it started.
-enum class TestFamily { CpuOrCache, Ram };
+enum class TestFamily { CpuOrCache, Ram, Latency };
 
 struct ResultLine {
     int lineNumber; // 1-based, in the file
-    std::string key;   // ERR, MF, MB, RW, RO or AV
+    std::string key;   // ERR, MF, MB, RW, RO or AV; ERR, NS, CY, AVCY or AVNS in a latency report
     std::string value; // the text after "="
 };
 
@@ -45,7 +50,7 @@ struct Report {
     // The values of every result line with this key, in file order.
     std::vector<std::string> valuesOf(const std::string& key) const;
 
-    // True when the last result line other than ERR is an MF or AV line. A
+    // True when the last result line other than ERR is an MF, AV or AVNS line. A
     // run that ended by itself always ends so; a run stopped from outside
     // before its first periodic line (due after 60 s) never does.
     bool hasFinalLine() const;

@@ -359,7 +359,7 @@ plant "the Hodges-Lehmann interval's lower bound one rank off" native host_tool/
   'interval.low = differences[static_cast<size_t>(k) - 1];' 'interval.low = differences[static_cast<size_t>(k)];' \
   'host_tool_unit_tests:Compare.VerdictsOfTheRankTest host_tool_unit_tests:Statistics.HodgesLehmannIntervalFromTheOrderedDifferences'
 plant "compare's verdict the wrong way round" native host_tool/analysis/compare.cpp \
-  'compared.verdict = test.u > pairs / 2 ? Verdict::Slower' 'compared.verdict = test.u < pairs / 2 ? Verdict::Slower' \
+  'const bool fell = test.u > pairs / 2;' 'const bool fell = test.u < pairs / 2;' \
   'host_tool_unit_tests:Compare.VerdictsOfTheRankTest host_tool_tests:CompareRuns.JsonHoldsTheTestAndTheInterval'
 plant "Tukey's fences at 3 interquartile ranges" native host_tool/stats/outliers.cpp \
   'const double reach = 1.5 * (upper - lower);' 'const double reach = 3 * (upper - lower);' \
@@ -424,14 +424,14 @@ plant "a count above the usable cores let through" native host_tool/sweep/plan.c
   'if (most > usable) {' 'if (false) {' \
   'host_tool_unit_tests:Copies.CountsAndCoresFromTheCommandLine'
 plant "memory needed by one copy, whatever the count" native host_tool/sweep/plan.cpp \
-  'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);' 'return spec.sizeKb + processKb;' \
+  'return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb)' 'return (spec.sizeKb + processKb)' \
   'host_tool_unit_tests:Copies.CasesWhoseBuffersDoNotFitAreSkipped'
 plant "efficiency without the count of copies" native host_tool/model/copies.cpp \
   'return *result.aggregate.median / (result.spec.copies * *candidate.aggregate.median);' \
   'return *result.aggregate.median / *candidate.aggregate.median;' \
   'host_tool_unit_tests:Copies.EfficiencyIsTheAggregateOverCountTimesOneCopy'
 plant "compare matching cases whatever their copies" native host_tool/model/cases.cpp \
-  ' && a.copies == b.copies;' ';' \
+  ' && a.copies == b.copies && a.load == b.load' ' && a.load == b.load' \
   'host_tool_unit_tests:Copies.CompareMatchesCasesByTheirCopies host_tool_unit_tests:Copies.EfficiencyIsTheAggregateOverCountTimesOneCopy'
 plant "version 1 files refused" native host_tool/export/results_json.cpp \
   'field("version").whole(1, ' 'field("version").whole(2, ' \
@@ -447,8 +447,8 @@ plant "Ctrl-C stops the first copy only" native host_tool/sweep/case_run.cpp \
   $'            if (running_[i]) {\n                stopping.push_back(i);' \
   $'            if (running_[i] && stopping.empty()) {\n                stopping.push_back(i);' 'host_tool_tests:Copies.CtrlCStopsEveryCopy'
 plant "the watch wakes every 50 ms, as its waits on each copy in turn did" native host_tool/sweep/case_run.cpp \
-  'std::min(nextWatch, deadline) - secondsSince(first_));' \
-  'std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_));' 'host_tool_tests:Copies.TheHostSleepsWhileItsCopiesRun'
+  'const double pause = std::min(nextWatch, deadline) - secondsSince(first_);' \
+  'const double pause = std::min({nextWatch, deadline, secondsSince(first_) + 0.05}) - secondsSince(first_);' 'host_tool_tests:Copies.TheHostSleepsWhileItsCopiesRun'
 # The JSON files against their schemas.
 plant "a copy's first result time left out of the results" native host_tool/export/results_json.cpp \
   $'        {"firstResultSeconds", copy.firstResultOffset >= 0 ? json(runStart + copy.firstResultOffset) : json(nullptr)},\n' \
@@ -533,7 +533,7 @@ plant "an interrupted run counted as a failure" native host_tool/model/results.c
 plant "a sweep with a failed run exits 0" native host_tool/cli/run_command.cpp \
   $'    if (sweepFailed(sweep)) {\n        return 1;' $'    if (sweepFailed(sweep)) {\n        return 0;' 'host_tool_tests:Failures.ErrLinesAndRejectedReportsAreRecorded'
 plant "compare's threshold ignored" native host_tool/analysis/compare.cpp \
-  'compared.slowdown = decidedSlower && ratio < lowest;' 'compared.slowdown = decidedSlower;' \
+  'compared.slowdown = decidedSlower && speedRatio(old.spec.test, ratio) < lowest;' 'compared.slowdown = decidedSlower;' \
   'host_tool_unit_tests:Compare.ACaseThatFailedInNewFailsWhateverItsFigure host_tool_unit_tests:Compare.RatiosAgainstTheThreshold'
 plant "compare exits 0 on a slowdown" native host_tool/cli/commands.cpp \
   'return comparison.slowdown ? 1 : 0;' 'return 0;' \
@@ -711,6 +711,140 @@ plant "the report's browser always in a network namespace of its own" native tes
   'command = network_namespace() + command' 'command = ["unshare", "--net"] + command' \
   'ctest:host_tool_report_without_sys_admin'
 
+# The latency probe in the sweeps.
+plant "all takes the latency probe in" native host_tool/sweep/plan.cpp \
+  'return {Test::Cpu, Test::Cache, Test::Ram};' 'return allTests();' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "a latency case for every set" native host_tool/model/cases.cpp \
+  'cases.push_back({test, InstructionSet::Sse, size});
+            }
+            continue;' 'cases.push_back({test, InstructionSet::Sse, size});
+            }' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "copies of a latency let through" native host_tool/sweep/plan.cpp \
+  'if (latency && settings.copyCounts != std::vector<int>{1}) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "no look for the latency program" native host_tool/cli/run_command.cpp \
+  'if (latency && !fs::is_regular_file(settings.latencyPath, problem)) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.CasesPlannedAndRefused'
+plant "lat cases run the module" native host_tool/sweep/sweep.cpp \
+  'copy.program = copy.spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;' 'copy.program = settings.modulePath;' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput host_tool_tests:LatencySweep.CasesPlannedAndRefused host_tool_tests:LatencySweep.ProbeFailuresFailTheRun host_tool_tests:LatencySweep.ResumedWithItsLatencyProgram'
+plant "a latency report's order unchecked" native host/report_check.cpp \
+  'return checkLatencyOrder(report, endLineNumber, error);' 'return true;' \
+  'host_tool_tests:LatencySweep.ProbeFailuresFailTheRun'
+plant "a latency in tenths of picoseconds" native host_tool/sweep/report_reading.cpp \
+  'value = std::llround(nanoseconds * 1000.0);' 'value = std::llround(nanoseconds * 10000.0);' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "the probe's ERR lines dropped" native host_tool/sweep/report_reading.cpp \
+  '        long long picoseconds = 0;
+        if (line.key == contract::failureKey) {
+            record.errLines.push_back(line.lineNumber);' '        long long picoseconds = 0;
+        if (line.key == contract::failureKey) {' \
+  'host_tool_tests:LatencySweep.ProbeFailuresFailTheRun'
+plant "a latency case written with a set" native host_tool/export/case_identity.cpp \
+  '{"set", spec.test == Test::Lat ? json(nullptr) : json(setLabel(spec.set))},' '{"set", setLabel(spec.set)},' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput ctest:host_tool_json_schemas'
+plant "a latency case read with a set" native host_tool/export/case_identity.cpp \
+  'set->fail("not null: LAT has no instruction set");' '(void)set;' \
+  'host_tool_tests:LatencySweep.ALatencyCaseWithASetIsRefused'
+plant "the module block from the latency's report" native host_tool/export/results_json.cpp \
+  '            module["latency"] = settings.latencyPath;
+            continue;' '            module["latency"] = settings.latencyPath;' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "a resume with another latency program" native host_tool/cli/resume_check.cpp \
+  '{"--latency", recorded.latencyPath.value_or(settings.latencyPath), settings.latencyPath},' '' \
+  'host_tool_tests:LatencySweep.ResumedWithItsLatencyProgram'
+plant "the table's latency unit unsaid" native host_tool/export/results_table.cpp \
+  '(latency ? "; LAT: ps (picoseconds) a load, lower is better" : "")' '""' \
+  'host_tool_tests:LatencySweep.RealProbeIntoEveryOutput'
+plant "a speed ratio that ignores the direction" native host_tool/model/cases.cpp \
+  'return lowerIsBetter(test) ? 1.0 / ratio : ratio;' 'return ratio;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower host_tool_tests:LatencySweep.FleetFlagsTheMachineWithTheHigherLatency'
+plant "compare's verdict on a latency the wrong way round" native host_tool/analysis/compare.cpp \
+  'compared.verdict = fell != lowerIsBetter(old.spec.test) ? Verdict::Slower : Verdict::Faster;' 'compared.verdict = fell ? Verdict::Slower : Verdict::Faster;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower'
+plant "compare's threshold on a latency the wrong way round" native host_tool/analysis/compare.cpp \
+  'compared.slowdown = decidedSlower && speedRatio(old.spec.test, ratio) < lowest;' 'compared.slowdown = decidedSlower && ratio < lowest;' \
+  'host_tool_tests:LatencySweep.CompareTakesAHigherLatencyAsSlower'
+plant "the fleet's latency ratio the wrong way round" native host_tool/analysis/fleet.cpp \
+  'fleetCase.ratio[m] = speedRatio(fleetCase.spec.test, *ofMachine[m]->median / median);' 'fleetCase.ratio[m] = *ofMachine[m]->median / median;' \
+  'host_tool_tests:LatencySweep.FleetFlagsTheMachineWithTheHigherLatency'
+plant "check calls a higher latency faster" native host_tool/analysis/health_check.cpp \
+  ': last.verdict == CaseVerdict::Above ? ", slower"' ': last.verdict == CaseVerdict::Below ? ", slower"' \
+  'host_tool_tests:LatencySweep.CheckCallsAHigherLatencySlower'
+
+# Latency under load.
+plant "a load count that is none let through" native host_tool/machine/core_order.cpp \
+  'if (first < 0 || last < first) {
+            error = "load' 'if (false) {
+            error = "load' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "more loaders than cores let through" native host_tool/sweep/plan.cpp \
+  'if (mostLoad + 1 > usable) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load without a lat case let through" native host_tool/sweep/plan.cpp \
+  'if (!settings.loadCounts.empty() && !latency) {' 'if (false) {' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load-size without --load let through" native host_tool/sweep/plan.cpp \
+  'error = "--load-size is the loaders'"'"' buffer: give their counts with --load";
+            return false;' 'error = "--load-size is the loaders'"'"' buffer: give their counts with --load";' \
+  'host_tool_tests:LatencySweep.LoadRefusedBeforeAnyRun'
+plant "--load-size ignored" native host_tool/sweep/plan.cpp \
+  'settings.loadSizeKb = size.sizesKb.front();' '(void)size;' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+plant "a loaded run's figure the sum of probe and loaders" native host_tool/model/copies.cpp \
+  'run.finalFigure = probe.finalFigure;' '' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "the loaders' figures not added" native host_tool/model/copies.cpp \
+  'std::optional<long long>(*run.loadFigure + *figure)' 'std::optional<long long>(*figure)' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded run's overlap blind to a late loader" native host_tool/model/copies.cpp \
+  'from = std::max(from, copies[i].startOffset);' '' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded run's overlap over the probe's whole life" native host_tool/model/copies.cpp \
+  'std::max(copies.front().startOffset, probeEnd - probeSeconds)' 'copies.front().startOffset' \
+  'host_tool_unit_tests:Copies.ALoadedRunIsTheProbesFigureBesideItsLoadersSum'
+plant "a loaded case run as a plain one" native host_tool/sweep/case_run.cpp \
+  'RunRecord run = spec_.load > 0 ? combineLoadedRun(copies_, setup_.seconds) : combineCopies(copies_);' 'RunRecord run = combineCopies(copies_);' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader host_tool_tests:LatencySweep.AFailedLoaderFailsTheRun'
+plant "the loaders run the probe" native host_tool/sweep/sweep.cpp \
+  'copy.spec = i < spec.copies ? spec : loaderCase(spec);' 'copy.spec = spec;' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader host_tool_tests:LatencySweep.AFailedLoaderFailsTheRun'
+plant "the loaded table left out" native host_tool/export/results_table.cpp \
+  'table += loadTable(sweep);' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "the loaders' bandwidth left out of the JSON" native host_tool/export/results_json.cpp \
+  'entry["loadMbs"] = orNull(run.loadFigure);' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+plant "the loaders' bandwidth left out of the CSV" native host_tool/export/results_csv.cpp \
+  '+ (run.loadFigure ? std::to_string(*run.loadFigure) : "") + ","' '+ std::string(",")' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader'
+plant "a case's loaders left out of its identity" native host_tool/export/case_identity.cpp \
+  'identity["load"] = spec.load;' '' \
+  'host_tool_tests:LatencySweep.LoadedProbeBesideALoader ctest:host_tool_json_schemas'
+# Honesty on a virtual machine.
+plant "the virtual machine's latency warning on every sweep" native host_tool/machine/noise_guard.cpp \
+  'if (!latencyCases || !f.hypervisor || !*f.hypervisor) {' 'if (!f.hypervisor || !*f.hypervisor) {' \
+  'host_tool_unit_tests:NoiseGuard.LatencyOnAVirtualMachineAndStealTime'
+plant "no latency warning on a virtual machine" native host_tool/cli/run_command.cpp \
+  'if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, latency)) {' 'if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, false)) {' \
+  'host_tool_tests:LatencySweep.TheVirtualMachineWarning'
+plant "steal at the threshold warns" native host_tool/machine/noise_guard.cpp \
+  '*f.stealPercent <= stealWarnPercent' '*f.stealPercent < stealWarnPercent' \
+  'host_tool_unit_tests:NoiseGuard.LatencyOnAVirtualMachineAndStealTime'
+plant "the steal column one to the left" native host_tool/machine/linux_files.cpp \
+  'ticks.steal = values[7];' 'ticks.steal = values[6];' \
+  'host_tool_unit_tests:StealTime.ReadFromProcStatAndTakenAsAShare'
+plant "a steal share of no time passed" native host_tool/machine/fingerprint.cpp \
+  'if (end.total <= start.total || end.steal < start.steal) {' 'if (end.total < start.total) {' \
+  'host_tool_unit_tests:StealTime.ReadFromProcStatAndTakenAsAShare'
+plant "the steal time never measured" native host_tool/cli/run_command.cpp \
+  'ticksAtStart && ticksAtEnd ? stealPercentBetween(*ticksAtStart, *ticksAtEnd) : std::nullopt;' 'std::nullopt;' \
+  'host_tool_tests:Fingerprint.OfThisMachineInTheResultFile'
+plant "the steal time left out of the file" native host_tool/export/fingerprint_json.cpp \
+  'if (f.stealPercent || f.stealAbsent) {' 'if (false) {' \
+  'host_tool_tests:Fingerprint.OfThisMachineInTheResultFile'
 if [ "${1:-}" = --check ]; then
   planted=$(grep -c '^plant "' "$0")
   status=0

@@ -161,6 +161,25 @@ others_group() {
   grep -q '"copies": 1,' "$scratch/scaling.json"
   head -c 8 "$scratch/scaling.png" | od -An -c | grep -q 'P   N   G'
 
+  # Latency under load: one loader beside the probe, where there are two cores.
+  loaded='build/native/tarne_host run --tests lat --sizes 256M --load 0,1,2,4 -T 5 -r 1 --json loaded.json'
+  in_doc docs/usage.md "$loaded"
+  entry "latency under load (docs/usage.md)"
+  load=0
+  [ "$(nproc)" -ge 2 ] && load=0,1
+  build/native/tarne_host run --tests lat --sizes 4K --load "$load" --load-size 4K -T 1 -r 1 \
+    --json "$scratch/loaded.json"
+  grep -q '"load": 0' "$scratch/loaded.json"
+
+  # The latency beside the bandwidth: two sizes of one second each.
+  memory='build/native/tarne_host run --tests ram,lat --sets sse2 --sizes 4K..1G -T 2 -r 1 --json memory.json --plot memory.png'
+  in_doc docs/usage.md "$memory"
+  entry "latency beside the bandwidth (docs/usage.md)"
+  build/native/tarne_host run --tests ram,lat --sets sse2 --sizes 4K,1M -T 1 -r 1 \
+    --json "$scratch/memory.json" --plot "$scratch/memory.png"
+  grep -q '"test": "LAT"' "$scratch/memory.json"
+  head -c 8 "$scratch/memory.png" | od -An -c | grep -q 'P   N   G'
+
   in_doc README.md 'tarne_host compare OLD.json NEW.json [--threshold PERCENT]'
   in_doc docs/usage.md 'tarne_host compare OLD.json NEW.json'
   entry "tarne_host compare (README.md, docs/usage.md)"

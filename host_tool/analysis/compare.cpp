@@ -57,9 +57,11 @@ void testFigures(const CaseSummary& old, const CaseSummary& now, double alpha, C
         compared.verdict = Verdict::Same;
         return;
     }
-    // U counts the pairs in which the old figure is the higher one.
+    // U counts the pairs in which the old figure is the higher one: a
+    // figure that fell, and a latency that rose, are the slower.
     const double pairs = static_cast<double>(compared.oldRuns) * static_cast<double>(compared.newRuns);
-    compared.verdict = test.u > pairs / 2 ? Verdict::Slower : Verdict::Faster;
+    const bool fell = test.u > pairs / 2;
+    compared.verdict = fell != lowerIsBetter(old.spec.test) ? Verdict::Slower : Verdict::Faster;
 }
 
 CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, double lowest, double alpha)
@@ -90,7 +92,7 @@ CaseComparison compareCase(const CaseSummary& old, const CaseSummary* now, doubl
     compared.ratio = ratio;
     testFigures(old, *now, alpha, compared);
     const bool decidedSlower = compared.verdict == Verdict::Slower || compared.verdict == Verdict::TooFewRuns;
-    compared.slowdown = decidedSlower && ratio < lowest;
+    compared.slowdown = decidedSlower && speedRatio(old.spec.test, ratio) < lowest;
     compared.note = compared.slowdown ? "SLOWER" : "";
     if (now->failed && !old.failed) {
         // A run that failed in new and not in old, whatever its figures.
@@ -134,16 +136,24 @@ std::string comparisonTable(const Comparison& comparison)
 {
     const double lowest = 1.0 - comparison.thresholdPercent / 100.0;
     const double confidence = 100.0 * (1.0 - comparison.alpha);
+    // A latency is better lower: its slowdown is a ratio above 1 / lowest.
+    std::string latencyClause;
+    if (std::any_of(comparison.cases.begin(), comparison.cases.end(),
+                    [](const CaseComparison& c) { return lowerIsBetter(c.spec.test); })) {
+        char clause[128];
+        std::snprintf(clause, sizeof clause, "; for LAT (a latency, lower is better) above %.3f", 1.0 / lowest);
+        latencyClause = clause;
+    }
     char header[1024];
     std::snprintf(header, sizeof header,
                   "ratio: new median / old median; below %.3f it counts as a slowdown (exit code 1) where the "
-                  "verdict is slower or too few runs\n"
+                  "verdict is slower or too few runs%s\n"
                   "p: two-sided Mann-Whitney U test over the runs' final figures; below %g the verdict is slower "
                   "or faster, otherwise same\n"
                   "%g %% interval: of the ratio, by Hodges-Lehmann over the logarithms of the figures\n"
                   "too few runs: no ordering of so few runs a side can reach p < %g; the ratio of the medians "
                   "alone decides\n\n",
-                  lowest, comparison.alpha, confidence, comparison.alpha);
+                  lowest, latencyClause.c_str(), comparison.alpha, confidence, comparison.alpha);
     char intervalHeading[32];
     std::snprintf(intervalHeading, sizeof intervalHeading, "%g %% interval", confidence);
     std::string table = "old: " + comparison.oldPath + "\nnew: " + comparison.newPath + "\n";

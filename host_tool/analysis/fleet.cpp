@@ -193,7 +193,7 @@ Fleet assessFleet(const std::vector<std::string>& paths, double thresholdPercent
         fleetCase.median = median;
         for (size_t m = 0; m < fleet.machines.size(); ++m) {
             if (ofMachine[m] != nullptr && median > 0) {
-                fleetCase.ratio[m] = *ofMachine[m]->median / median;
+                fleetCase.ratio[m] = speedRatio(fleetCase.spec.test, *ofMachine[m]->median / median);
                 if (*fleetCase.ratio[m] < lowest) {
                     fleet.machines[m].state = MachineState::Flagged;
                 }
@@ -219,7 +219,7 @@ std::string fleetTable(const Fleet& fleet)
     char line[512];
     std::snprintf(line, sizeof line,
                   "%zu machines; ratio: a machine's median over the fleet's median (of the machines that count); "
-                  "below %.3f counts as slow\n",
+                  "for LAT (lower is better) the fleet's median over the machine's; below %.3f counts as slow\n",
                   fleet.machines.size(), 1.0 - fleet.thresholdPercent / 100.0);
     std::string table = line;
     if (fleet.builds.size() > 1) {

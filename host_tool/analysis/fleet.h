@@ -28,7 +28,9 @@ struct FleetCase {
     CaseSpec spec;
     std::optional<double> median;             // of the medians of the machines that count
     int machines = 0;                         // machines that count with a figure of this case
-    std::vector<std::optional<double>> ratio; // per machine: its median over the fleet's
+    // Per machine: its median over the fleet's, or for a test whose figure
+    // is better lower (LAT) the fleet's over its own: below 1 is slower.
+    std::vector<std::optional<double>> ratio;
 };
 
 struct Fleet {

@@ -91,8 +91,13 @@ HealthCheck checkMachines(const Reference& reference, const std::string& referen
                 if (last.verdict != CaseVerdict::Within) {
                     checked.state = HealthState::Unhealthy;
                     const std::optional<double> ratio = ratioOf(last);
+                    // Above the band is the slow side of a latency: said in words.
+                    const std::string pace = !lowerIsBetter(referenceCase.spec.test) || last.verdict == CaseVerdict::Missing
+                                                 ? ""
+                                             : last.verdict == CaseVerdict::Above ? ", slower"
+                                                                                  : ", faster";
                     checked.why += std::string(checked.why.empty() ? "" : "; ") + caseName(referenceCase.spec) + " "
-                                   + caseVerdictName(last.verdict) + (ratio ? " (" + fixed(*ratio, 3) + ")" : "");
+                                   + caseVerdictName(last.verdict) + (ratio ? " (" + fixed(*ratio, 3) + pace + ")" : "");
                 }
             }
             if (checked.state == HealthState::Healthy) {

@@ -28,9 +28,11 @@ void declareQuick(CLI::App& run, RunSettings& options)
 
 void declareRun(CLI::App& run, RunSettings& options)
 {
-    run.add_option("-t,--tests", options.tests, "Tests: cpu, cache, ram, several separated by commas, or all")
+    run.add_option("-t,--tests", options.tests,
+                   "Tests: cpu, cache, ram, lat (tarne_latency's load-to-use latency over the RAM sizes), several "
+                   "separated by commas, or all (cpu, cache and ram)")
         ->delimiter(',')
-        ->check(CLI::IsMember({"cpu", "cache", "ram", "all"}, CLI::ignore_case))
+        ->check(CLI::IsMember({"cpu", "cache", "ram", "lat", "all"}, CLI::ignore_case))
         ->capture_default_str();
     run.add_option("-s,--sets", options.sets,
                    "Instruction sets: sse, sse2, 3dnow, several separated by commas, or all (every set the "
@@ -39,7 +41,7 @@ void declareRun(CLI::App& run, RunSettings& options)
         ->check(CLI::IsMember({"sse", "sse2", "3dnow", "all"}, CLI::ignore_case))
         ->capture_default_str();
     run.add_option("-k,--sizes", options.sizes,
-                   "Working-set sizes of CACHE and RAM: 64K, 1M, 1G, ranges such as 4K..4M, or all; separated "
+                   "Working-set sizes of CACHE, RAM and LAT: 64K, 1M, 1G, ranges such as 4K..4M, or all; separated "
                    "by commas")
         ->delimiter(',')
         ->capture_default_str();
@@ -60,6 +62,8 @@ void declareRun(CLI::App& run, RunSettings& options)
         ->check(CLI::Range(0, 100))
         ->capture_default_str();
     run.add_option("--module", options.modulePath, "The module to run (default: tarne_mark beside tarne_host)");
+    run.add_option("--latency", options.latencyPath,
+                   "The latency program the lat cases run (default: tarne_latency beside tarne_host)");
     run.add_option("--marker", options.marker, "The module's marker word (default: the one this build was "
                                                "configured with)");
     run.add_option("--core", options.core, "Pin every module run to this core")->check(CLI::Range(0, 1023));
@@ -73,6 +77,14 @@ void declareRun(CLI::App& run, RunSettings& options)
                    "The cores the copies take, in order, such as 0,2 or 4..7 (default: distinct physical cores "
                    "first, spread over packages and NUMA nodes, SMT siblings last)")
         ->delimiter(',');
+    run.add_option("--load", options.load,
+                   "Run the lat cases under load: this many copies of the module's RAM SSE2 test beside the "
+                   "probe, each on a core of its own, started together; counts such as 0,1,2,4 or ranges such "
+                   "as 0..4, every lat case with every count")
+        ->delimiter(',');
+    run.add_option("--load-size", options.loadSize,
+                   "The loaders' buffer, such as 256M (default: the quick check's size far beyond the last-level "
+                   "cache)");
     run.add_option("--grace", options.grace,
                    "Seconds a run may last beyond its own before it is stopped and counted as hung")
         ->check(CLI::Range(1.0, 86400.0))

@@ -44,7 +44,8 @@ std::string setsOf(const std::vector<CaseSpec>& plan)
 {
     std::vector<std::string> words;
     for (InstructionSet set : allSets()) {
-        if (std::any_of(plan.begin(), plan.end(), [&](const CaseSpec& spec) { return spec.set == set; })) {
+        if (std::any_of(plan.begin(), plan.end(),
+                        [&](const CaseSpec& spec) { return spec.test != Test::Lat && spec.set == set; })) {
             words.push_back(setLabel(set));
         }
     }
@@ -127,6 +128,7 @@ bool sameSweepSettings(const SweepJournal& journal, const RunSettings& settings,
         {"--max-repetitions", numberOrNone(recorded.maxRepetitions),
          numberOrNone(untilCv ? std::optional<double>(settings.maxRepetitions) : std::nullopt)},
         {"--module", recorded.modulePath, settings.modulePath},
+        {"--latency", recorded.latencyPath.value_or(settings.latencyPath), settings.latencyPath},
         {"--marker", recorded.marker, settings.marker},
         {"the module's SHA-256", recorded.moduleSha256.value_or("unknown"), moduleSha256.value_or("unknown")},
     };

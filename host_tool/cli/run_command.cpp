@@ -140,7 +140,10 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
         error = "no module at " + settings.modulePath + " (--module names another)";
         return false;
     }
-    if (!checkOutputs(settings, error) || !planCopies(settings, machineTopology(), error)) {
+    // The loaders' buffer far beyond the caches, by the quick check's rule.
+    const int loadSizeKb = quickCheckSizes(cacheLevels(-1)).beyondCachesKb;
+    if (!checkOutputs(settings, error) || !planLoad(settings, loadSizeKb, error)
+        || !planCopies(settings, machineTopology(), error)) {
         return false;
     }
     if (settings.resumePath.empty() && holdsUnfinishedSweep(settings.jsonPath)) {
@@ -163,6 +166,14 @@ bool prepareRun(RunSettings& settings, std::vector<CaseSpec>& cases, std::vector
     };
     if (!planRun(settings, probe, cases, error)) {
         return false;
+    }
+    const bool latency = std::any_of(cases.begin(), cases.end(), [](const CaseSpec& c) { return c.test == Test::Lat; });
+    if (latency && !fs::is_regular_file(settings.latencyPath, problem)) {
+        error = "no latency program at " + settings.latencyPath + " (--latency names another)";
+        return false;
+    }
+    if (const std::optional<NoiseWarning> vm = latencyOnVmWarning(fingerprint, latency)) {
+        warnings.push_back(*vm);
     }
     // A control group's limit binds where it is below what the system has free.
     std::optional<long long> availableKb = fingerprint.memoryAvailableKb;
@@ -344,9 +355,21 @@ int runCommand(RunSettings settings, const std::string& toolCommandLine)
 
     std::vector<NoiseWarning> busyProcesses;
     JsonKeeper keeper(settings, frame, commandLine);
+    std::string noSteal;
+    const std::optional<CpuTicks> ticksAtStart = currentCpuTicks(noSteal);
     SweepResult sweep = sweepWatchingProcesses(cases, settings, journal.soFar, keeper, busyProcesses);
     fs::remove_all(settings.scratchFolder, ignored);
     frame.fingerprint.loadAtEnd = currentLoadAverage();
+    const std::optional<CpuTicks> ticksAtEnd = currentCpuTicks(noSteal);
+    frame.fingerprint.stealPercent =
+        ticksAtStart && ticksAtEnd ? stealPercentBetween(*ticksAtStart, *ticksAtEnd) : std::nullopt;
+    frame.fingerprint.stealAbsent =
+        frame.fingerprint.stealPercent ? std::nullopt
+                                       : std::optional<std::string>(noSteal.empty() ? "no time passed" : noSteal);
+    // Said after the table with the busy processes: both are seen only at the end.
+    if (const std::optional<NoiseWarning> steal = stealWarning(frame.fingerprint)) {
+        busyProcesses.push_back(*steal);
+    }
     frame.warnings.insert(frame.warnings.end(), busyProcesses.begin(), busyProcesses.end());
     sweep = framed(sweep, frame);
     // The files first: nothing that happens to the terminal may lose them.

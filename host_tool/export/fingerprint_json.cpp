@@ -46,7 +46,7 @@ json fingerprintJson(const Fingerprint& f)
                      {"stepping", f.signature->stepping},
                      {"raw", hex8(f.signature->raw)}};
     }
-    return {
+    json fingerprint = {
         {"processor", {{"name", orNull(f.processorName)},
                        {"vendor", orNull(f.vendor)},
                        {"signature", signature},
@@ -72,6 +72,11 @@ json fingerprintJson(const Fingerprint& f)
         {"loadAverage", {{"start", loadJson(f.loadAtStart)}, {"end", loadJson(f.loadAtEnd)}}},
         {"module", {{"path", orNull(f.modulePath)}, {"sha256", orNull(f.moduleSha256)}}},
     };
+    // Known at the sweep's end only: absent from the file kept on the way.
+    if (f.stealPercent || f.stealAbsent) {
+        fingerprint["steal"] = {{"percent", orNull(f.stealPercent)}, {"absent", orNull(f.stealAbsent)}};
+    }
+    return fingerprint;
 }
 
 
@@ -166,6 +171,9 @@ Fingerprint fingerprintFromJson(const JsonField& object)
     const std::optional<JsonField> hypervisor = part("hypervisor");
     f.hypervisor = flag(hypervisor, "present");
     f.hypervisorVendor = text(hypervisor, "vendor");
+    const std::optional<JsonField> steal = part("steal");
+    f.stealPercent = steal ? steal->number("percent", 0, 100, Presence::optional) : std::nullopt;
+    f.stealAbsent = text(steal, "absent");
     const std::optional<JsonField> power = part("power");
     f.governor = text(power, "governor");
     f.boost = onOffFlag(power, "boost");

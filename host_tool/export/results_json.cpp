@@ -21,6 +21,11 @@ json moduleJson(const SweepResult& sweep, const RunSettings& settings)
 {
     json module = {{"path", settings.modulePath}, {"marker", settings.marker}};
     for (const CaseResult& result : sweep.cases) {
+        if (result.spec.test == Test::Lat) {
+            // tarne_latency's report holds none of the module's lines.
+            module["latency"] = settings.latencyPath;
+            continue;
+        }
         for (const RunRecord& run : result.runs) {
             if (run.header) {
                 module["title"] = run.header->title;
@@ -80,7 +85,7 @@ json copyJson(size_t index, const CopyRecord& copy, double runStart)
     return entry;
 }
 
-json runJson(const RunRecord& run, const std::optional<Fences>& fences)
+json runJson(const RunRecord& run, const std::optional<Fences>& fences, bool loaded)
 {
     json copies = json::array();
     double lastStart = 0;
@@ -102,8 +107,12 @@ json runJson(const RunRecord& run, const std::optional<Fences>& fences)
         {"startSpreadMs", lastStart * 1000.0},
         {"copies", copies},
     });
+    if (loaded) {
+        entry["loadMbs"] = orNull(run.loadFigure);
+    }
     return entry;
 }
+
 
 json aggregateJson(const Aggregate& aggregate)
 {
@@ -124,7 +133,7 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
     json runs = json::array();
     bool failed = false;
     for (const RunRecord& run : result.runs) {
-        runs.push_back(runJson(run, result.aggregate.fences));
+        runs.push_back(runJson(run, result.aggregate.fences, result.spec.load > 0));
         failed = failed || isFailure(run.outcome);
     }
     const CaseSpec& spec = result.spec;
@@ -141,6 +150,9 @@ json caseJson(const CaseResult& result, const std::vector<CaseResult>& cases)
         {"aggregate", aggregateJson(result.aggregate)},
         {"runs", runs},
     });
+    if (spec.load > 0) {
+        entry["loadMedianMbs"] = orNull(loadMedian(result));
+    }
     return entry;
 }
 
@@ -173,6 +185,7 @@ CaseSummary caseFromJson(const JsonField& entry)
     summary.outliers = static_cast<int>(aggregate.whole("outliers", 0, maxRepetitions, Presence::optional).value_or(0));
     summary.errCount = static_cast<int>(aggregate.whole("errCount", 0, maxErrLines, Presence::optional).value_or(0));
     summary.efficiency = entry.number("efficiency", 0, maxFigure, Presence::optional);
+    summary.loadMedianMbs = entry.number("loadMedianMbs", 0, maxFigure, Presence::optional);
     if (const std::optional<JsonField> runs = entry.field("runs", Presence::optional)) {
         for (const JsonField& run : runs->elements(maxEntries)) {
             ++summary.runs;
@@ -242,7 +255,8 @@ json sweepToJson(const SweepResult& sweep, const RunSettings& settings, const st
         {"untilCvPercent", settings.untilCv > 0 ? json(settings.untilCv) : json(nullptr)},
         {"maxRepetitions", settings.untilCv > 0 ? json(settings.maxRepetitions) : json(nullptr)},
         {"units", {{"MF", "MFLOP/s: 10^6 floating-point operations per second"},
-                   {"AV", "MB/s: 10^6 bytes per second"}}},
+                   {"AV", "MB/s: 10^6 bytes per second"},
+                   {"AVNS", "ps: picoseconds a load (LAT), lower is better"}}},
         {"sweep", {{"plannedRuns", sweep.plannedRuns},
                    {"warmupRuns", sweep.warmupRuns},
                    {"finishedRuns", sweep.finishedRuns},

@@ -58,12 +58,8 @@ std::string scalingTable(const SweepResult& sweep)
         if (efficiency) {
             std::snprintf(efficiencyText, sizeof efficiencyText, "%.3f", *efficiency);
         }
-        double lowest = 1.0;
-        for (const RunRecord& run : result.runs) {
-            lowest = run.finalFigure ? std::min(lowest, run.overlap) : lowest;
-        }
         char overlapText[16];
-        std::snprintf(overlapText, sizeof overlapText, "%.3f", lowest);
+        std::snprintf(overlapText, sizeof overlapText, "%.3f", lowestOverlap(result));
         const int low = lowOverlapRuns(result);
         const std::string flag = low == 0 ? "" : "LOW OVERLAP (" + std::to_string(low) + " of "
                                                      + std::to_string(result.runs.size()) + " runs)";
@@ -75,12 +71,47 @@ std::string scalingTable(const SweepResult& sweep)
     return table;
 }
 
+// Per LAT case and count of loaders: the probe's median latency beside the
+// median of its loaders' summed bandwidth, and the lowest overlap of probe
+// and loaders: the bandwidth-latency curve, one point a count.
+std::string loadTable(const SweepResult& sweep)
+{
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "%.2f", lowOverlap);
+    std::string table = std::string("\nLatency under load: the probe's median (ps) beside its loaders' bandwidth, the "
+                                    "sum of their final AV figures (MB/s, median over the runs), each loader the "
+                                    "module's RAM SSE2 over the load size on a core of its own; overlap: the lowest "
+                                    "share of the longest process's time during which the probe and every loader "
+                                    "ran, below ") + limit + " flagged.\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-17s %7s %9s %12s %12s %8s  %s\n", "case", "loaders", "load size",
+                  "latency ps", "load MB/s", "overlap", "flag");
+    table += line;
+    for (const CaseResult& result : sweep.cases) {
+        if (result.spec.test != Test::Lat) {
+            continue;
+        }
+        const int low = lowOverlapRuns(result);
+        const std::string flag = low == 0 ? "" : "LOW OVERLAP (" + std::to_string(low) + " of "
+                                                     + std::to_string(result.runs.size()) + " runs)";
+        const std::string size = result.spec.load > 0 ? sizeLabel(result.spec.loadSizeKb) : "-";
+        std::snprintf(line, sizeof line, "%-17s %7d %9s %12s %12s %8.3f  %s\n", caseName(result.spec).c_str(),
+                      result.spec.load, size.c_str(), figureText(result.aggregate.median).c_str(),
+                      figureText(loadMedian(result)).c_str(), lowestOverlap(result), flag.c_str());
+        table += line;
+    }
+    return table;
+}
+
 } // namespace
 
 std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
 {
-    std::string table = "MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
-                        "second). " + std::to_string(settings.seconds) + " s per run; median, min and max "
+    const bool latency = std::any_of(sweep.cases.begin(), sweep.cases.end(),
+                                     [](const CaseResult& result) { return result.spec.test == Test::Lat; });
+    std::string table = std::string("MF: MFLOP/s (10^6 floating-point operations per second); AV: MB/s (10^6 bytes per "
+                        "second)") + (latency ? "; LAT: ps (picoseconds) a load, lower is better" : "") + ". "
+                        + std::to_string(settings.seconds) + " s per run; median, min and max "
                         "of the runs' final figures; CV: sample standard deviation (n - 1) over mean; out: runs outside "
                         "Tukey's fences (1.5 interquartile ranges beyond the quartiles), kept in the median.\n\n";
     char line[512];
@@ -108,6 +139,11 @@ std::string sweepTable(const SweepResult& sweep, const RunSettings& settings)
                                            [](const CaseResult& result) { return result.spec.copies > 1; });
     if (severalCopies) {
         table += scalingTable(sweep);
+    }
+    const bool loaded = std::any_of(sweep.cases.begin(), sweep.cases.end(),
+                                    [](const CaseResult& result) { return result.spec.load > 0; });
+    if (loaded) {
+        table += loadTable(sweep);
     }
     for (const SkippedCase& entry : sweep.skipped) {
         std::snprintf(line, sizeof line, "%s not run: its copies need %lld MB of memory, %lld MB were available\n",

@@ -94,8 +94,13 @@ RunRecord runOf(const JsonField& entry, const CaseSpec& spec, const std::optiona
         run.copies.push_back(copyOf(copy, run.startSeconds));
         run.copies.back().run.repetition = run.repetition;
     }
-    if (run.copies.size() != static_cast<std::size_t>(spec.copies)) {
-        copies.fail("not " + std::to_string(spec.copies) + " copies, as its case has");
+    // A loaded LAT run's copies are its probe and its loaders.
+    const int processes = spec.copies + spec.load;
+    if (run.copies.size() != static_cast<std::size_t>(processes)) {
+        copies.fail("not " + std::to_string(processes) + " copies, as its case has");
+    }
+    if (spec.load > 0) {
+        run.loadFigure = entry.whole("loadMbs", 0, mostFigure, nullable);
     }
     if (run.outcome != Outcome::Interrupted) {
         run.header = header;
@@ -132,6 +137,7 @@ void readSettings(const JsonField& top, RecordedSettings& settings)
     }
     const JsonField module = top.field("module");
     settings.modulePath = *module.text("path", required);
+    settings.latencyPath = module.text("latency", Presence::optional);
     settings.marker = *module.text("marker", required);
     if (const std::optional<JsonField> identity = top.field("fingerprint").field("module", nullable)) {
         settings.moduleSha256 = identity->text("sha256", nullable);

@@ -27,6 +27,7 @@ struct RecordedSettings {
     std::vector<int> copyCounts;
     std::vector<int> cores; // the order copies take; empty: unpinned
     std::string modulePath;
+    std::optional<std::string> latencyPath; // none in a file from before the latency probe
     std::string marker;
     std::optional<std::string> moduleSha256;
 };

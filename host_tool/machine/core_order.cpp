@@ -125,6 +125,25 @@ bool parseCoreWords(const std::vector<std::string>& words, std::vector<int>& cor
     return true;
 }
 
+bool parseLoadWords(const std::vector<std::string>& words, std::vector<int>& counts, std::string& error)
+{
+    std::set<int> chosen;
+    for (const std::string& word : words) {
+        int first = -1;
+        int last = -1;
+        numberRange(word, first, last);
+        if (first < 0 || last < first) {
+            error = "load \"" + word + "\": counts of loaders from 0 such as 0,1,2,4, or ranges such as 0..4";
+            return false;
+        }
+        for (int count = first; count <= last; ++count) {
+            chosen.insert(count);
+        }
+    }
+    counts.assign(chosen.begin(), chosen.end());
+    return true;
+}
+
 bool parseCopyWords(const std::vector<std::string>& words, int usableCores, std::vector<int>& counts,
                     std::string& error)
 {

@@ -41,4 +41,8 @@ bool parseCoreWords(const std::vector<std::string>& words, std::vector<int>& cor
 bool parseCopyWords(const std::vector<std::string>& words, int usableCores, std::vector<int>& counts,
                     std::string& error);
 
+// The words of --load ("0,1,2", "0..4"): counts of loaders from 0, sorted
+// and without repeats; false with a message for a word that is none.
+bool parseLoadWords(const std::vector<std::string>& words, std::vector<int>& counts, std::string& error);
+
 } // namespace host_tool

@@ -25,6 +25,14 @@ void addCpuidFacts(Fingerprint& fingerprint, const CpuidReader& cpuid)
     }
 }
 
+std::optional<double> stealPercentBetween(const CpuTicks& start, const CpuTicks& end)
+{
+    if (end.total <= start.total || end.steal < start.steal) {
+        return std::nullopt;
+    }
+    return 100.0 * static_cast<double>(end.steal - start.steal) / static_cast<double>(end.total - start.total);
+}
+
 void addModuleIdentity(Fingerprint& fingerprint, const std::string& modulePath)
 {
     fingerprint.modulePath = modulePath;

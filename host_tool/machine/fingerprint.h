@@ -43,6 +43,11 @@ struct Fingerprint {
 
     std::optional<bool> hypervisor;
     std::optional<std::string> hypervisorVendor;
+    // The share of the processors' time the hypervisor gave other guests
+    // during the sweep, in per cent; none, with why, where the system does
+    // not count it.
+    std::optional<double> stealPercent;
+    std::optional<std::string> stealAbsent;
 
     std::optional<std::string> governor;
     std::optional<bool> boost;
@@ -65,6 +70,21 @@ Fingerprint machineFingerprint();
 
 // The system's load average now, where it keeps one (not Windows).
 std::optional<LoadAverage> currentLoadAverage();
+
+// The processors' time so far, all of it and the part stolen by the
+// hypervisor, in the system's ticks.
+struct CpuTicks {
+    unsigned long long total = 0;
+    unsigned long long steal = 0;
+};
+
+// Now, where the system counts steal time (Linux /proc/stat); none, with
+// why, where it does not.
+std::optional<CpuTicks> currentCpuTicks(std::string& why);
+
+// The steal time between two readings as a per cent of the time that
+// passed; none when no time passed.
+std::optional<double> stealPercentBetween(const CpuTicks& start, const CpuTicks& end);
 
 // The facts of the processor's identification instruction, for the fields
 // the system files leave empty.

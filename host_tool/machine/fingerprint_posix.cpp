@@ -14,4 +14,11 @@ std::optional<LoadAverage> currentLoadAverage()
     return loadAverageFromFiles("/");
 }
 
+std::optional<CpuTicks> currentCpuTicks(std::string& why)
+{
+    const std::optional<CpuTicks> ticks = cpuTicksFromFiles("/");
+    why = ticks ? "" : "/proc/stat holds no cpu line with a steal column";
+    return ticks;
+}
+
 } // namespace host_tool

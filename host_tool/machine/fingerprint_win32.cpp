@@ -131,4 +131,10 @@ std::optional<LoadAverage> currentLoadAverage()
     return std::nullopt;
 }
 
+std::optional<CpuTicks> currentCpuTicks(std::string& why)
+{
+    why = "Windows does not count steal time";
+    return std::nullopt;
+}
+
 } // namespace host_tool

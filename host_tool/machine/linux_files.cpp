@@ -379,6 +379,29 @@ std::optional<LoadAverage> loadAverageFromFiles(const std::string& root)
     return load;
 }
 
+std::optional<CpuTicks> cpuTicksFromFiles(const std::string& root)
+{
+    const std::optional<std::string> text = firstLine(root, "/proc/stat");
+    if (!text) {
+        return std::nullopt;
+    }
+    std::istringstream columns(*text);
+    std::string label;
+    unsigned long long values[8] = {};
+    if (!(columns >> label) || label != "cpu") {
+        return std::nullopt;
+    }
+    CpuTicks ticks;
+    for (unsigned long long& value : values) {
+        if (!(columns >> value)) {
+            return std::nullopt;
+        }
+        ticks.total += value;
+    }
+    ticks.steal = values[7];
+    return ticks;
+}
+
 std::vector<ProcessCpu> processesFromFiles(const std::string& root, double ticksPerSecond)
 {
     std::vector<ProcessCpu> processes;

@@ -31,6 +31,11 @@ Topology topologyFromFiles(const std::string& root);
 
 std::optional<LoadAverage> loadAverageFromFiles(const std::string& root);
 
+// The first line of /proc/stat: user, nice, system, idle, iowait, irq,
+// softirq and steal added up (guest time is in user already), and steal;
+// none without the eight columns.
+std::optional<CpuTicks> cpuTicksFromFiles(const std::string& root);
+
 // The memory limit of this process's control group in KB: the lowest set on
 // its path from the hierarchy's root (v2 memory.max, v1
 // memory.limit_in_bytes); none where no limit is set.

@@ -27,6 +27,28 @@ std::set<long> ourProcesses(const std::vector<ProcessCpu>& processes, long selfP
 
 const std::vector<std::string> preSweepConditions = {"load", "swap", "governor", "boost", "hypervisor"};
 
+std::optional<NoiseWarning> latencyOnVmWarning(const Fingerprint& f, bool latencyCases)
+{
+    if (!latencyCases || !f.hypervisor || !*f.hypervisor) {
+        return std::nullopt;
+    }
+    return NoiseWarning{"latency-vm", "latency on a virtual machine includes the hypervisor's nested page tables and "
+                                      "steal time: the LAT figures are the guest's, not the bare machine's"};
+}
+
+std::optional<NoiseWarning> stealWarning(const Fingerprint& f)
+{
+    if (!f.stealPercent || *f.stealPercent <= stealWarnPercent) {
+        return std::nullopt;
+    }
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "steal time %.1f %% of the processors' time during the sweep, above %.0f %%: the hypervisor "
+                  "gave it to other guests",
+                  *f.stealPercent, stealWarnPercent);
+    return NoiseWarning{"steal", detail};
+}
+
 std::vector<NoiseWarning> unaccepted(const std::vector<NoiseWarning>& warnings, const std::vector<std::string>& accepted)
 {
     std::vector<NoiseWarning> left;

@@ -7,6 +7,7 @@
 #include "host_tool/machine/system_facts.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace host_tool {
 
 struct NoiseWarning {
-    std::string condition; // "load", "governor", "boost", "hypervisor", "swap", "busy-process"
+    std::string condition; // "load", "governor", "boost", "hypervisor", "swap", "busy-process", "latency-vm", "steal"
     std::string detail;    // one line for a person
 };
 
@@ -23,6 +24,15 @@ struct NoiseWarning {
 constexpr double busyShareOfACore = 0.1;
 
 std::vector<NoiseWarning> preSweepWarnings(const Fingerprint& fingerprint);
+
+// A latency measured under a hypervisor holds its nested page tables' walks
+// and the time it gives other guests: said before a sweep with a LAT case.
+std::optional<NoiseWarning> latencyOnVmWarning(const Fingerprint& fingerprint, bool latencyCases);
+
+// Steal time above this share of the processors' time (per cent) during a
+// sweep warns, whatever it ran.
+constexpr double stealWarnPercent = 1.0;
+std::optional<NoiseWarning> stealWarning(const Fingerprint& fingerprint);
 
 // The conditions seen before a sweep, as --accept-noise names them.
 extern const std::vector<std::string> preSweepConditions;

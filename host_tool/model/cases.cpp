@@ -1,5 +1,6 @@
 #include "host_tool/model/cases.h"
 
+#include "common/contract_latency.h"
 #include "common/contract_report.h"
 #include "common/contract_sizes.h"
 #include "common/contract_words.h"
@@ -65,7 +66,7 @@ std::string tableRange(Test test, const char* between)
 
 const std::vector<Test>& allTests()
 {
-    static const std::vector<Test> tests = {Test::Cpu, Test::Cache, Test::Ram};
+    static const std::vector<Test> tests = {Test::Cpu, Test::Cache, Test::Ram, Test::Lat};
     return tests;
 }
 
@@ -81,6 +82,7 @@ const char* testWord(Test test)
     case Test::Cpu: return contract::cpuWord;
     case Test::Cache: return contract::cacheWord;
     case Test::Ram: return contract::ramWord;
+    case Test::Lat: return "LAT"; // tarne_host's word: tarne_latency takes no test word
     }
     return "";
 }
@@ -129,12 +131,24 @@ bool setFromWord(const std::string& word, InstructionSet& set)
 
 const char* resultKey(Test test)
 {
-    return test == Test::Ram ? contract::averageKey : contract::mflopsKey;
+    return test == Test::Lat ? contract::averageNanosecondsKey
+           : test == Test::Ram ? contract::averageKey
+                               : contract::mflopsKey;
 }
 
 const char* unitName(Test test)
 {
-    return test == Test::Ram ? "MB/s" : "MFLOP/s";
+    return test == Test::Lat ? "ps" : test == Test::Ram ? "MB/s" : "MFLOP/s";
+}
+
+bool lowerIsBetter(Test test)
+{
+    return test == Test::Lat;
+}
+
+double speedRatio(Test test, double ratio)
+{
+    return lowerIsBetter(test) ? 1.0 / ratio : ratio;
 }
 
 std::vector<int> sizeTable(Test test)
@@ -143,6 +157,7 @@ std::vector<int> sizeTable(Test test)
     if (test == Test::Cpu) {
         return sizes;
     }
+    // tarne_latency rounds its K to the RAM sizes: the same table.
     const int count = test == Test::Cache ? contract::cacheSizeCount : contract::ramSizeCount;
     for (int i = 0; i < count; ++i) {
         sizes.push_back(contract::tableSizeKb(i));
@@ -163,19 +178,31 @@ std::string sizeLabel(int sizeKb)
 
 bool sameCase(const CaseSpec& a, const CaseSpec& b)
 {
-    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb && a.copies == b.copies;
+    return a.test == b.test && a.set == b.set && a.sizeKb == b.sizeKb && a.copies == b.copies && a.load == b.load
+           && a.loadSizeKb == b.loadSizeKb;
 }
 
 std::string caseName(const CaseSpec& spec)
 {
-    std::string name = std::string(testWord(spec.test)) + " " + setLabel(spec.set);
+    std::string name = testWord(spec.test);
+    if (spec.test != Test::Lat) {
+        name += std::string(" ") + setLabel(spec.set);
+    }
     if (spec.test != Test::Cpu) {
         name += " " + sizeLabel(spec.sizeKb);
     }
     if (spec.copies > 1) {
         name += " x" + std::to_string(spec.copies);
     }
+    if (spec.load > 0) {
+        name += " load " + std::to_string(spec.load);
+    }
     return name;
+}
+
+CaseSpec loaderCase(const CaseSpec& spec)
+{
+    return {Test::Ram, InstructionSet::Sse2, spec.loadSizeKb};
 }
 
 bool parseSizeWords(const std::vector<std::string>& words, SizeRequest& request, std::string& error)
@@ -229,6 +256,12 @@ bool planCases(const std::vector<Test>& tests, const std::vector<InstructionSet>
                         + tableRange(test, "..") + ")";
                 return false;
             }
+        }
+        if (test == Test::Lat) {
+            for (int size : testSizes) {
+                cases.push_back({test, InstructionSet::Sse, size});
+            }
+            continue;
         }
         for (InstructionSet set : sets) {
             for (int size : testSizes) {

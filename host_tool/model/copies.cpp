@@ -95,12 +95,68 @@ RunRecord combineCopies(std::vector<CopyRecord> copies)
     return run;
 }
 
+double loadedOverlap(const std::vector<CopyRecord>& copies, int probeSeconds)
+{
+    const double probeEnd = endOf(copies.front());
+    const double stepsStart = std::max(copies.front().startOffset, probeEnd - probeSeconds);
+    double from = stepsStart;
+    double to = probeEnd;
+    for (size_t i = 1; i < copies.size(); ++i) {
+        from = std::max(from, copies[i].startOffset);
+        to = std::min(to, endOf(copies[i]));
+    }
+    return probeEnd > stepsStart ? std::clamp((to - from) / (probeEnd - stepsStart), 0.0, 1.0) : 0.0;
+}
+
+RunRecord combineLoadedRun(std::vector<CopyRecord> copies, int probeSeconds)
+{
+    const RunRecord probe = copies.front().run;
+    RunRecord run = combineCopies(std::move(copies));
+    run.finalFigure = probe.finalFigure;
+    run.periodic = probe.periodic;
+    run.errLines = probe.errLines;
+    run.header = probe.header;
+    run.commandLine = probe.commandLine;
+    run.overlap = loadedOverlap(run.copies, probeSeconds);
+    run.loadFigure = 0;
+    for (size_t i = 1; i < run.copies.size(); ++i) {
+        const std::optional<long long>& figure = run.copies[i].run.finalFigure;
+        run.loadFigure = run.loadFigure && figure ? std::optional<long long>(*run.loadFigure + *figure) : std::nullopt;
+    }
+    return run;
+}
+
 std::optional<double> perCopyMedian(const CaseResult& result)
 {
     if (!result.aggregate.median) {
         return std::nullopt;
     }
     return *result.aggregate.median / result.spec.copies;
+}
+
+std::optional<double> loadMedian(const CaseResult& result)
+{
+    std::vector<long long> sums;
+    for (const RunRecord& run : result.runs) {
+        if (run.loadFigure && run.finalFigure) {
+            sums.push_back(*run.loadFigure);
+        }
+    }
+    if (sums.empty()) {
+        return std::nullopt;
+    }
+    std::sort(sums.begin(), sums.end());
+    const size_t middle = sums.size() / 2;
+    return sums.size() % 2 == 1 ? static_cast<double>(sums[middle]) : (sums[middle - 1] + sums[middle]) / 2.0;
+}
+
+double lowestOverlap(const CaseResult& result)
+{
+    double lowest = 1.0;
+    for (const RunRecord& run : result.runs) {
+        lowest = run.finalFigure ? std::min(lowest, run.overlap) : lowest;
+    }
+    return lowest;
 }
 
 std::optional<double> scalingEfficiency(const std::vector<CaseResult>& cases, const CaseResult& result)

@@ -21,12 +21,34 @@ double overlapOf(const std::vector<CopyRecord>& copies);
 // or interrupted when the sweep stopped them. The copies are kept in it.
 RunRecord combineCopies(std::vector<CopyRecord> copies);
 
+// A loaded LAT case's loaders start when the probe has built its chain, and
+// run this much longer than its steps: their own preparation, which takes
+// well under a second at 1 GB.
+constexpr int loaderLeadSeconds = 1;
+
+// The share of the probe's timed steps (its last probeSeconds) during which
+// every loader ran.
+double loadedOverlap(const std::vector<CopyRecord>& copies, int probeSeconds);
+
+// A loaded LAT run: the probe (the first copy) and its loaders, judged as
+// combineCopies judges copies, with the probe's figures as the run's, the
+// sum of the loaders' final figures as its load figure and loadedOverlap as
+// its overlap.
+RunRecord combineLoadedRun(std::vector<CopyRecord> copies, int probeSeconds);
+
 // The ERR=1 lines of a run, over all its copies.
 int errLineCount(const RunRecord& run);
 
 // A case's median over its count of copies: what one copy got; empty
 // without a median.
 std::optional<double> perCopyMedian(const CaseResult& result);
+
+// A loaded LAT case's loaders: the median of the sums of its runs with a
+// probe figure and a load figure; empty without one.
+std::optional<double> loadMedian(const CaseResult& result);
+
+// The lowest overlap of a case's runs with a figure; 1 without one.
+double lowestOverlap(const CaseResult& result);
 
 // How far k copies of a case came to k times what one copy of it got:
 // aggregate(k) / (k x aggregate(1)), from the medians of the case with k

@@ -25,6 +25,7 @@ struct CaseSummary {
     int outliers = 0;                 // runs outside Tukey's fences
     int errCount = 0;                 // ERR=1 lines over every run
     std::optional<double> efficiency; // aggregate(k) / (k x aggregate(1))
+    std::optional<double> loadMedianMbs; // a loaded LAT case: its loaders' summed bandwidth, the median
     std::vector<std::string> failures; // per run that did not end ok: "run 2: refused: ..."
 };
 

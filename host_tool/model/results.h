@@ -64,6 +64,9 @@ struct RunRecord {
     // The share of the longest copy's time during which every copy ran (1
     // for one copy).
     double overlap = 1.0;
+    // A loaded LAT run: the sum of its loaders' final AV figures (MB/s),
+    // none when one lacks it; its figures above are the probe's (copy 1).
+    std::optional<long long> loadFigure;
     // Where --keep-reports could not keep a copy's report, and why.
     std::vector<std::string> reportsNotKept;
 };

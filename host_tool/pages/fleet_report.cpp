@@ -106,7 +106,7 @@ std::string stripsHtml(const Fleet& fleet)
         row.unit = unitName(fleetCase.spec.test);
         row.centre = fleetCase.median;
         if (fleetCase.median) {
-            row.limit = *fleetCase.median * lowestRatio(fleet);
+            row.limit = *fleetCase.median * speedRatio(fleetCase.spec.test, lowestRatio(fleet));
         }
         for (size_t m = 0; m < fleet.machines.size(); ++m) {
             const FleetMachine& machine = fleet.machines[m];

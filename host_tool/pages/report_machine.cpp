@@ -78,6 +78,13 @@ std::vector<Fact> facts(const ResultsFile& file)
     if (hypervisor && f.hypervisorVendor) {
         *hypervisor += " (" + *f.hypervisorVendor + ")";
     }
+    // A steal time the system does not count says why, rather than 0.
+    std::optional<std::string> steal = f.stealAbsent;
+    if (f.stealPercent) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.2f %%", *f.stealPercent);
+        steal = percent;
+    }
     const std::vector<Fact> more = {
         {"processor", text(f.processorName)},
         {"vendor", text(f.vendor)},
@@ -97,6 +104,7 @@ std::vector<Fact> facts(const ResultsFile& file)
         {"system", text(f.system)},
         {"kernel", text(f.kernel)},
         {"hypervisor", hypervisor},
+        {"steal time during the sweep", steal},
         {"governor", text(f.governor)},
         {"boost", onOrOff(f.boost)},
         {"clock now", megahertz(f.currentMhz)},

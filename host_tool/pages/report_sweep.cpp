@@ -52,10 +52,11 @@ std::string sizeChart(const ResultsFile& file, Test test)
     }
     for (InstructionSet set : allSets()) {
         for (int count : copyCounts(file, test)) {
-            ChartSeries series{setLabel(set) + copiesSuffix(count), chart.series.size(), false, {}};
+            ChartSeries series{seriesLabel(test, set, count), chart.series.size(), false, {}};
             for (const CaseSummary& summary : file.cases) {
+                // Loaded LAT cases have a chart of their own.
                 if (summary.spec.test == test && summary.spec.set == set && summary.spec.copies == count
-                    && summary.median) {
+                    && summary.spec.load == 0 && summary.median) {
                     series.points.push_back(pointOf(summary.spec.sizeKb, summary));
                 }
             }
@@ -125,6 +126,49 @@ std::string scalingCharts(const ResultsFile& file)
     return html;
 }
 
+// The bandwidth-latency curve: per LAT size, the probe's median against
+// its loaders' summed bandwidth, one point a count of loaders (0 for the
+// probe alone).
+std::string loadChart(const ResultsFile& file)
+{
+    LineChart chart;
+    chart.title = "LAT under load: latency against the loaders' total bandwidth";
+    chart.xLabel = "the loaders' bandwidth, MB/s (the sum of their AV figures); a point per count of loaders";
+    chart.yLabel = axisLabel(Test::Lat);
+    double most = 0;
+    bool loaded = false;
+    for (int size : sizeTable(Test::Lat)) {
+        ChartSeries series{"LAT " + sizeLabel(size), chart.series.size(), false, {}};
+        for (const CaseSummary& summary : file.cases) {
+            const CaseSpec& spec = summary.spec;
+            if (spec.test != Test::Lat || spec.sizeKb != size || !summary.median
+                || (spec.load > 0 && !summary.loadMedianMbs)) {
+                continue;
+            }
+            const double bandwidth = spec.load > 0 ? *summary.loadMedianMbs : 0.0;
+            loaded = loaded || spec.load > 0;
+            most = std::max(most, bandwidth);
+            series.points.push_back({bandwidth, *summary.median, summary.min, summary.max,
+                                     caseName(spec) + ": median " + figureText(summary.median) + " ps beside "
+                                         + figureText(bandwidth) + " MB/s of " + std::to_string(spec.load)
+                                         + " loaders"});
+        }
+        std::sort(series.points.begin(), series.points.end(),
+                  [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; });
+        if (series.points.size() > 1) {
+            chart.series.push_back(series);
+        }
+    }
+    if (!loaded || chart.series.empty()) {
+        return "";
+    }
+    for (int i = 0; i <= 4; ++i) {
+        const double x = most * i / 4.0;
+        chart.xTicks.push_back({x, figureText(x)});
+    }
+    return svgLineChart(chart);
+}
+
 bool severalCopyCounts(const ResultsFile& file)
 {
     return std::any_of(file.cases.begin(), file.cases.end(), [](const CaseSummary& c) { return c.spec.copies > 1; });
@@ -178,7 +222,7 @@ std::vector<ReportSection> sweepSections(const ResultsFile& file)
                                 + warningsSummaryHtml(file) + "</a></div></div>\n";
     std::vector<ReportSection> sections = {{"summary", "", summary}};
     std::string charts;
-    for (Test test : {Test::Cache, Test::Ram}) {
+    for (Test test : {Test::Cache, Test::Ram, Test::Lat}) {
         const std::string chart = sizeChart(file, test);
         if (!chart.empty()) {
             charts += "<h3>" + htmlEscaped(panelTitle(test)) + "</h3>\n" + chart;
@@ -190,6 +234,10 @@ std::vector<ReportSection> sweepSections(const ResultsFile& file)
     }
     if (!charts.empty()) {
         sections.push_back({"figures", "Figures: median with min-max error bars", charts});
+    }
+    const std::string load = loadChart(file);
+    if (!load.empty()) {
+        sections.push_back({"load", "Latency under load", load});
     }
     const std::string scaling = scalingCharts(file);
     if (!scaling.empty()) {

@@ -68,18 +68,26 @@ const char* panelTitle(Test test)
     case Test::Cpu: return "CPU: floating-point throughput on operands in registers";
     case Test::Cache: return "CACHE: floating-point throughput with operands read from a block of this size";
     case Test::Ram: return "RAM: memory bandwidth over a buffer of this size";
+    case Test::Lat: return "LAT: load-to-use latency of a random chain through a buffer of this size (lower is better)";
     }
     return "";
 }
 
 const char* axisLabel(Test test)
 {
-    return test == Test::Ram ? "AV, MB/s (10^6 bytes per second)" : "MF, MFLOP/s";
+    return test == Test::Lat   ? "AVNS, ps a load"
+           : test == Test::Ram ? "AV, MB/s (10^6 bytes per second)"
+                               : "MF, MFLOP/s";
 }
 
 std::string copiesSuffix(int copies)
 {
     return copies > 1 ? " x" + std::to_string(copies) : std::string();
+}
+
+std::string seriesLabel(Test test, InstructionSet set, int copies)
+{
+    return (test == Test::Lat ? "latency" : setLabel(set)) + copiesSuffix(copies);
 }
 
 namespace {
@@ -221,7 +229,7 @@ void sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                 std::string data;
                 for (const CaseSummary& summary : files[f].cases) {
                     if (summary.spec.test != test || summary.spec.set != set || summary.spec.copies != count
-                        || !summary.median) {
+                        || summary.spec.load > 0 || !summary.median) {
                         continue;
                     }
                     const int size = summary.spec.sizeKb;
@@ -233,7 +241,7 @@ void sizePanel(Test test, const std::vector<ResultsFile>& files, const std::vect
                 if (data.empty()) {
                     continue;
                 }
-                const std::string label = setLabel(set) + copiesSuffix(count);
+                const std::string label = seriesLabel(test, set, count);
                 const std::string title = files.size() == 1 ? label : label + " " + names[f];
                 const std::string dataName = std::string(testWord(test)) + "-" + std::to_string(f) + "-" + setWord(set)
                                              + "-" + std::to_string(count) + ".dat";

@@ -65,6 +65,8 @@ const char* axisLabel(Test test);
 
 // " x2" after a case of two copies, nothing after one of one.
 std::string copiesSuffix(int copies);
+// A size curve's name: its set and count of copies, "latency" for LAT.
+std::string seriesLabel(Test test, InstructionSet set, int copies);
 
 // What drawPicture returns (gnuplot_drawing.h); 1 also when the files hold
 // no figure. keptFolder, when not empty, keeps the script and data files.

@@ -3,6 +3,7 @@
 #include "host_tool/model/copies.h"
 #include "host_tool/sweep/report_reading.h"
 
+#include "common/contract_latency.h"
 #include "common/contract_report.h"
 #include "common/contract_words.h"
 #include "host/child_process.h"
@@ -27,6 +28,7 @@ const char moduleMessageName[] = "MODULE-STDERR.TXT";
 // over 1 GB takes a few.
 constexpr double stopWaitSeconds = 10.0;
 constexpr double watchIntervalSeconds = 0.25;
+constexpr double chainLookSeconds = 0.005;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +46,8 @@ std::string latestResultLine(const std::string& reportPath)
     }
     for (auto line = lines.lines.rbegin(); line != lines.lines.rend(); ++line) {
         for (const char* key :
-             {contract::mflopsKey, contract::averageKey, contract::readWriteKey, contract::readOnlyKey}) {
+             {contract::mflopsKey, contract::averageKey, contract::readWriteKey, contract::readOnlyKey,
+              contract::nanosecondsKey, contract::averageNanosecondsKey}) {
             if (line->rfind(std::string(key) + "=", 0) == 0) {
                 return *line;
             }
@@ -61,11 +64,11 @@ std::string firstLineOfFile(const std::string& path)
     return line;
 }
 
-module_host::ChildLaunch moduleLaunch(const CaseSpec& spec, const RunSetup& setup, const CopySetup& copy)
+module_host::ChildLaunch moduleLaunch(const RunSetup& setup, const CopySetup& copy)
 {
     module_host::ChildLaunch launch;
-    launch.program = setup.modulePath;
-    launch.arguments = moduleArguments(spec, setup.marker, setup.seconds);
+    launch.program = copy.program;
+    launch.arguments = moduleArguments(copy.spec, setup.marker, copy.seconds);
     launch.workingDirectory = copy.folder;
     launch.errorOutputPath = (fs::path(copy.folder) / moduleMessageName).string();
     launch.core = copy.place.core;
@@ -100,20 +103,26 @@ public:
             fs::create_directories(copy.folder, ignored);
             copies_[i].place = copy.place;
             copies_[i].run.repetition = repetition;
-            copies_[i].run.commandLine = module_host::ChildProcess::commandLine(moduleLaunch(spec, setup, copy));
+            copies_[i].run.commandLine = module_host::ChildProcess::commandLine(moduleLaunch(setup, copy));
         }
     }
 
     // False when a copy could not be started; those started are stopped
-    // again and those after it never start.
+    // again and those after it never start. A loaded LAT run starts its
+    // probe alone: its loaders come once it has built its chain (startLoaders).
     bool startAll()
     {
         first_ = Clock::now();
-        for (size_t i = 0; i < copies_.size(); ++i) {
+        return startFrom(0, spec_.load > 0 ? 1 : copies_.size());
+    }
+
+    bool startFrom(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i) {
             starts_[i] = Clock::now();
             copies_[i].startOffset = secondsSince(first_);
             std::string error;
-            if (!processes_[i].start(moduleLaunch(spec_, setup_, setup_.copies[i]), error)) {
+            if (!processes_[i].start(moduleLaunch(setup_, setup_.copies[i]), error)) {
                 RunRecord& run = copies_[i].run;
                 run.outcome = Outcome::Failed;
                 run.detail = "cannot start the module: " + error;
@@ -134,7 +143,12 @@ public:
     // the measuring cores are not woken for nothing.
     void watch(const RunWatcher& watcher, const StopCheck& stopRequested)
     {
-        const double deadline = setup_.seconds + setup_.grace;
+        int longest = setup_.seconds;
+        for (const CopySetup& copy : setup_.copies) {
+            longest = std::max(longest, copy.seconds);
+        }
+        deadline_ = longest + setup_.grace;
+        const double& deadline = deadline_;
         double nextWatch = 0;
         for (;;) {
             for (size_t i = 0; i < copies_.size(); ++i) {
@@ -152,6 +166,9 @@ public:
             if (!anyRunning()) {
                 break;
             }
+            if (!startLoadersOnceTheChainIsBuilt()) {
+                continue;
+            }
             const double elapsed = secondsSince(first_);
             if (stopRequested()) {
                 stopRunning(RunEnd::Interrupted, "");
@@ -168,18 +185,55 @@ public:
                 }
                 nextWatch = elapsed + watchIntervalSeconds;
             }
+            // While the probe builds its chain its loaders wait: looked for
+            // often, since its steps follow right after.
+            const double pause = std::min(nextWatch, deadline) - secondsSince(first_);
+            const bool loadersWaiting = spec_.load > 0 && !loadersStarted_;
             module_host::ChildProcess::waitForAny(runningProcesses(),
-                                                 std::min(nextWatch, deadline) - secondsSince(first_));
+                                                 loadersWaiting ? std::min(pause, chainLookSeconds) : pause);
         }
+    }
+
+    // A loaded LAT run: once the probe's report holds its parameter lines
+    // (written when its chain is built, right before its steps), its loaders
+    // start together, so that they run through every step; their own
+    // preparation is short. True when the watch goes on as before; false
+    // when the loaders could not start, which stops the run.
+    bool startLoadersOnceTheChainIsBuilt()
+    {
+        if (spec_.load == 0 || loadersStarted_ || !running_[0] || !probeChainBuilt()) {
+            return true;
+        }
+        loadersStarted_ = true;
+        const double at = secondsSince(first_);
+        deadline_ = std::max(deadline_, at + setup_.copies.back().seconds + setup_.grace);
+        return startFrom(1, copies_.size());
+    }
+
+    bool probeChainBuilt() const
+    {
+        module_host::ReportLines lines;
+        std::string ignored;
+        if (!module_host::readReportLines(reportPath(0), lines, ignored)) {
+            return false;
+        }
+        const std::string cycles = std::string(contract::cyclesKey) + "=";
+        return std::any_of(lines.lines.begin(), lines.lines.end(),
+                           [&](const std::string& line) { return line.rfind(cycles, 0) == 0; });
     }
 
     RunRecord finish()
     {
+        // A probe that ended before its loaders could start leaves them unrun.
+        for (size_t i = 1; spec_.load > 0 && !loadersStarted_ && i < copies_.size(); ++i) {
+            copies_[i].run.outcome = isFailure(copies_[0].run.outcome) ? Outcome::Interrupted : Outcome::Failed;
+            copies_[i].run.detail = "not started: the probe ended before its chain was seen built";
+        }
         std::error_code ignored;
         for (const CopySetup& copy : setup_.copies) {
             fs::remove_all(copy.folder, ignored);
         }
-        RunRecord run = combineCopies(copies_);
+        RunRecord run = spec_.load > 0 ? combineLoadedRun(copies_, setup_.seconds) : combineCopies(copies_);
         run.reportsNotKept = notKept_;
         return run;
     }
@@ -213,7 +267,7 @@ private:
         RunRecord& run = copies_[i].run;
         const std::string message =
             firstLineOfFile((fs::path(setup_.copies[i].folder) / moduleMessageName).string());
-        judgeRun(reportPath(i), spec_.test, end, message, run);
+        judgeRun(reportPath(i), setup_.copies[i].spec.test, end, message, run);
         const std::string notKept = keepReport(reportPath(i), setup_.copies[i]);
         if (!notKept.empty()) {
             notKept_.push_back(notKept);
@@ -271,7 +325,7 @@ private:
     // when the copy ends.
     void noteFirstResult(size_t i)
     {
-        if (spec_.test == Test::Ram && running_[i] && copies_[i].firstResultOffset < 0
+        if (setup_.copies[i].spec.test == Test::Ram && running_[i] && copies_[i].firstResultOffset < 0
             && !latestResultLine(reportPath(i)).empty()) {
             copies_[i].firstResultOffset = secondsSince(first_);
         }
@@ -292,13 +346,19 @@ private:
     std::vector<Clock::time_point> starts_;
     Clock::time_point first_;
     std::vector<std::string> notKept_; // reports --keep-reports could not keep
+    bool loadersStarted_ = false;
+    double deadline_ = 0;
 };
 
 } // namespace
 
 std::vector<std::string> moduleArguments(const CaseSpec& spec, const std::string& marker, int seconds)
 {
-    std::vector<std::string> words = {marker, testWord(spec.test), setWord(spec.set)};
+    // tarne_latency reads the module's words but takes no test or set.
+    std::vector<std::string> words = {marker};
+    if (spec.test != Test::Lat) {
+        words.insert(words.end(), {testWord(spec.test), setWord(spec.set)});
+    }
     if (spec.test != Test::Cpu) {
         words.push_back(std::string(1, contract::sizeKbOption));
         words.push_back(std::to_string(spec.sizeKb));

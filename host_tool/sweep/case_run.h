@@ -13,16 +13,18 @@ namespace host_tool {
 
 // One copy of the module in a run.
 struct CopySetup {
+    CaseSpec spec;              // what it runs: the run's case, or a loaded LAT case's loader
+    std::string program;        // the module, or tarne_latency for LAT
+    int seconds = 1;            // its -T
     CorePlace place;            // core -1: not pinned
     std::string folder;         // created for the copy and removed after it
     std::string keptReportPath; // where the report is copied, when not empty
 };
 
 struct RunSetup {
-    std::string modulePath;
     std::string marker;
-    int seconds = 1;
-    double grace = 60.0;   // beyond seconds, before the run counts as hung
+    int seconds = 1;       // the case's; a loader's own may be longer
+    double grace = 60.0;   // beyond the longest copy's seconds, before the run counts as hung
     std::vector<CopySetup> copies; // at least one
 };
 

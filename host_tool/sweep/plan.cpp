@@ -13,8 +13,11 @@ bool hasAll(const std::vector<std::string>& words)
 
 std::vector<Test> chosenTests(const std::vector<std::string>& words)
 {
+    // "all" is the module's three tests, as it always was: the latency
+    // probe is asked for by name, so that the sweeps people already run
+    // neither grow nor change their files.
     if (hasAll(words)) {
-        return allTests();
+        return {Test::Cpu, Test::Cache, Test::Ram};
     }
     std::vector<Test> tests;
     for (Test test : allTests()) {
@@ -78,11 +81,53 @@ bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vec
         || !planCases(chosenTests(settings.tests), sets, sizes, single, error)) {
         return false;
     }
+    const bool latency = std::any_of(single.begin(), single.end(), [](const CaseSpec& s) { return s.test == Test::Lat; });
+    if (latency && settings.copyCounts != std::vector<int>{1}) {
+        error = "--tests lat runs one latency probe at a time: --copies adds figures, and latencies do not add up";
+        return false;
+    }
+    if (!settings.loadCounts.empty() && !latency) {
+        error = "--load runs the lat cases under load: add lat to --tests";
+        return false;
+    }
     for (const CaseSpec& spec : single) {
+        if (spec.test == Test::Lat && !settings.loadCounts.empty()) {
+            for (int load : settings.loadCounts) {
+                cases.push_back(spec);
+                cases.back().load = load;
+                cases.back().loadSizeKb = load > 0 ? settings.loadSizeKb : 0;
+            }
+            continue;
+        }
         for (int count : settings.copyCounts) {
             cases.push_back(spec);
             cases.back().copies = count;
         }
+    }
+    return true;
+}
+
+bool planLoad(RunSettings& settings, int defaultSizeKb, std::string& error)
+{
+    settings.loadCounts.clear();
+    if (settings.load.empty()) {
+        if (!settings.loadSize.empty()) {
+            error = "--load-size is the loaders' buffer: give their counts with --load";
+            return false;
+        }
+        return true;
+    }
+    if (!parseLoadWords(settings.load, settings.loadCounts, error)) {
+        return false;
+    }
+    settings.loadSizeKb = defaultSizeKb;
+    if (!settings.loadSize.empty()) {
+        SizeRequest size;
+        if (!parseSizeWords({settings.loadSize}, size, error) || size.everySize || size.sizesKb.size() != 1) {
+            error = "--load-size " + settings.loadSize + ": one size of the RAM table, such as 256M";
+            return false;
+        }
+        settings.loadSizeKb = size.sizesKb.front();
     }
     return true;
 }
@@ -110,7 +155,14 @@ bool planCopies(RunSettings& settings, const Topology& topology, std::string& er
     if (!parseCopyWords(settings.copies, usable, settings.copyCounts, error)) {
         return false;
     }
-    const int most = settings.copyCounts.back();
+    const int mostLoad = settings.loadCounts.empty() ? 0 : settings.loadCounts.back();
+    if (mostLoad + 1 > usable) {
+        error = "--load " + std::to_string(mostLoad) + ": the latency probe and its " + std::to_string(mostLoad)
+                + " loaders need " + std::to_string(mostLoad + 1) + " cores of their own, and there are only "
+                + std::to_string(usable) + (named.empty() ? " usable cores on this machine" : " cores in --cores");
+        return false;
+    }
+    const int most = std::max(settings.copyCounts.back(), mostLoad + 1);
     if (settings.core >= 0 && most > 1) {
         error = "--core pins a single copy: name the cores of " + std::to_string(most) + " copies with --cores";
         return false;
@@ -137,7 +189,8 @@ bool planCopies(RunSettings& settings, const Topology& topology, std::string& er
 long long memoryNeededKb(const CaseSpec& spec)
 {
     constexpr long long processKb = 16 * 1024; // the module's code, stack and report, with room to spare
-    return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb);
+    return static_cast<long long>(spec.copies) * (spec.sizeKb + processKb)
+           + static_cast<long long>(spec.load) * (spec.loadSizeKb + processKb);
 }
 
 void skipCasesBeyondMemory(std::vector<CaseSpec>& cases, long long availableKb, std::vector<SkippedCase>& skipped)

@@ -30,10 +30,20 @@ bool planRun(const RunSettings& settings, const SetProbe& acceptedSets, std::vec
 // --cores), a --cores core the process may not run on, or --core beside
 // --cores or a count above 1. Without --cores and --core, one copy alone
 // runs unpinned and several take the default order.
+//
+// With --load, the probe and its most loaders take cores of their own in
+// the same order: false with a message when there are fewer usable cores
+// than the most loaders and one.
 bool planCopies(RunSettings& settings, const Topology& topology, std::string& error);
 
+// Fills settings.loadCounts and settings.loadSizeKb from --load and
+// --load-size, defaultSizeKb where --load-size is not given. False with a
+// message for a count that is none, a size that is no RAM size, or
+// --load-size without --load.
+bool planLoad(RunSettings& settings, int defaultSizeKb, std::string& error);
+
 // The memory a case's copies need: each its buffer and what the process
-// itself takes.
+// itself takes; a loaded LAT case's loaders too.
 long long memoryNeededKb(const CaseSpec& spec);
 
 // A case that was not run because its copies' buffers do not fit in the

@@ -1,10 +1,12 @@
 #include "host_tool/sweep/report_reading.h"
 
+#include "common/contract_latency.h"
 #include "common/contract_report.h"
 #include "host/report_check.h"
 #include "host/report_lines.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,40 @@ ReportHeader headerOf(const module_host::ReportLines& lines, const module_host::
     header.osLine = lines.lines[4];
     header.memoryLine = lines.lines[5];
     return header;
+}
+
+// A latency line's nanoseconds, two decimals, as whole picoseconds.
+bool parsePicoseconds(const std::string& text, long long& value)
+{
+    double nanoseconds = 0;
+    if (!parseDecimal(text, nanoseconds) || nanoseconds > 1e12) {
+        return false;
+    }
+    value = std::llround(nanoseconds * 1000.0);
+    return true;
+}
+
+// tarne_latency's figures: NS lines periodic, AVNS the final one, which it
+// writes only when it ends by itself.
+bool takeLatencyFigures(const module_host::Report& report, RunRecord& record, std::string& error)
+{
+    for (const module_host::ResultLine& line : report.results) {
+        long long picoseconds = 0;
+        if (line.key == contract::failureKey) {
+            record.errLines.push_back(line.lineNumber);
+        } else if (line.key == contract::nanosecondsKey || line.key == contract::averageNanosecondsKey) {
+            if (!parsePicoseconds(line.value, picoseconds)) {
+                error = "line " + std::to_string(line.lineNumber) + ": " + line.key + " value out of range";
+                return false;
+            }
+            if (line.key == contract::nanosecondsKey) {
+                record.periodic.push_back(picoseconds);
+            } else if (record.exitCode == 0) {
+                record.finalFigure = picoseconds;
+            }
+        }
+    }
+    return true;
 }
 
 // Fills the figures; false with a message when a value does not fit.
@@ -125,13 +161,15 @@ void judgeReport(const std::optional<std::string>& reportBytes, Test test, RunEn
     module_host::ReportLines lines;
     module_host::ReportCheck check;
     if (module_host::splitReportLines(*reportBytes, lines, check.error)) {
-        check = module_host::checkReport(lines, test == Test::Ram ? module_host::TestFamily::Ram
-                                                                  : module_host::TestFamily::CpuOrCache);
+        check = module_host::checkReport(lines, test == Test::Lat   ? module_host::TestFamily::Latency
+                                                : test == Test::Ram ? module_host::TestFamily::Ram
+                                                                    : module_host::TestFamily::CpuOrCache);
     }
     std::string figureError;
     if (check.ok && !check.report.memoryFailure) {
         record.header = headerOf(lines, check.report);
-        check.ok = takeFigures(check.report, test, endedByItself, record, figureError);
+        check.ok = test == Test::Lat ? takeLatencyFigures(check.report, record, figureError)
+                                     : takeFigures(check.report, test, endedByItself, record, figureError);
     }
 
     if (end == RunEnd::Hung) {

@@ -25,6 +25,7 @@ struct RunSettings {
     int maxRepetitions = 10;
     int warmup = 0; // rounds run first and not recorded
     std::string modulePath; // empty until completed: the module beside tarne_host
+    std::string latencyPath; // empty until completed: tarne_latency beside tarne_host
     std::string marker;     // empty until completed: the word this build was configured with
     int core = -1;          // -1: not pinned
     // How many copies of the module run at once (each count in turn, for
@@ -32,6 +33,12 @@ struct RunSettings {
     // order copies take them, empty for the machine's default order.
     std::vector<std::string> copies{"1"};
     std::vector<std::string> cores;
+    // LAT under load: how many copies of the module's RAM test run beside
+    // the probe ("0,1,2", "0..4"), each count in turn for every LAT case;
+    // empty: none. loadSize: their buffer ("256M"); empty: the quick
+    // check's size far beyond the last-level cache.
+    std::vector<std::string> load;
+    std::string loadSize;
     double grace = 60.0;    // seconds a run may last beyond its own before it counts as hung
     std::string jsonPath;
     // A results file whose unfinished sweep this run continues, and keeps
@@ -49,11 +56,13 @@ struct RunSettings {
     // coreOrder[i]; empty: not pinned), from the words above and the machine.
     std::string scratchFolder;
     std::vector<int> copyCounts{1};
+    std::vector<int> loadCounts; // from load; empty without it
+    int loadSizeKb = 0;
     std::vector<CorePlace> coreOrder;
 };
 
-// Fills in what was not given: the module beside tarne_host and this
-// build's marker word. The module path becomes absolute, since every run
+// Fills in what was not given: the module and tarne_latency beside
+// tarne_host and this build's marker word. Both paths become absolute, since every run
 // starts in a folder of its own.
 void completeRunSettings(RunSettings& settings);
 

@@ -277,15 +277,21 @@ SweepResult runSweep(const std::vector<CaseSpec>& cases, const RunSettings& sett
 
 std::string keptReportName(const CaseSpec& spec, int repetition, int copy)
 {
-    std::string name = std::string(testWord(spec.test)) + "_" + setWord(spec.set);
+    std::string name = testWord(spec.test);
+    if (spec.test != Test::Lat) {
+        name += std::string("_") + setWord(spec.set);
+    }
     if (spec.test != Test::Cpu) {
         name += "_" + sizeLabel(spec.sizeKb);
     }
     if (spec.copies > 1) {
         name += "_x" + std::to_string(spec.copies);
     }
+    if (spec.load > 0) {
+        name += "_load" + std::to_string(spec.load);
+    }
     name += "_r" + std::to_string(repetition);
-    if (spec.copies > 1) {
+    if (spec.copies + spec.load > 1) {
         name += "_c" + std::to_string(copy + 1);
     }
     return name + ".txt";
@@ -294,18 +300,22 @@ std::string keptReportName(const CaseSpec& spec, int repetition, int copy)
 RunSetup runSetupFor(const RunSettings& settings, const CaseSpec& spec, int repetition)
 {
     RunSetup setup;
-    setup.modulePath = settings.modulePath;
     setup.marker = settings.marker;
     setup.seconds = settings.seconds;
     setup.grace = settings.grace;
-    for (int i = 0; i < spec.copies; ++i) {
+    // A loaded LAT case: the probe first, on the first core, then its loaders.
+    const int processes = spec.copies + spec.load;
+    for (int i = 0; i < processes; ++i) {
         CopySetup copy;
+        copy.spec = i < spec.copies ? spec : loaderCase(spec);
+        copy.program = copy.spec.test == Test::Lat ? settings.latencyPath : settings.modulePath;
+        copy.seconds = i < spec.copies ? settings.seconds : settings.seconds + loaderLeadSeconds;
         if (static_cast<size_t>(i) < settings.coreOrder.size()) {
             copy.place = settings.coreOrder[static_cast<size_t>(i)];
-        } else if (spec.copies == 1) {
+        } else if (processes == 1) {
             copy.place.core = settings.core;
         }
-        const std::string folder = spec.copies == 1 ? "run" : "run-c" + std::to_string(i + 1);
+        const std::string folder = processes == 1 ? "run" : "run-c" + std::to_string(i + 1);
         copy.folder = (fs::path(settings.scratchFolder) / folder).string();
         if (!settings.reportsDirectory.empty()) {
             copy.keptReportPath =

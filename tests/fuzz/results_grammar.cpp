@@ -49,7 +49,8 @@ json caseJson(FuzzedDataProvider& bytes, int version, GrammarCase& built)
     built.median = built.hasMedian ? figure(bytes) : 0;
     const json median = built.hasMedian ? json(built.median) : json(nullptr);
     json entry = {{"test", host_tool::testWord(spec.test)},
-                  {"set", host_tool::setLabel(spec.set)},
+                  // The latency probe has no set: null, as run --json writes it.
+                  {"set", spec.test == host_tool::Test::Lat ? json(nullptr) : json(host_tool::setLabel(spec.set))},
                   {"sizeKb", spec.test == host_tool::Test::Cpu ? json(nullptr) : json(spec.sizeKb)}};
     if (version >= 2) {
         entry["copies"] = spec.copies;

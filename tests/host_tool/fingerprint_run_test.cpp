@@ -118,6 +118,7 @@ TEST(Fingerprint, OfThisMachineInTheResultFile)
         {"memory", {"totalKb", "availableKb", "swapTotalKb", "swapFreeKb"}},
         {"os", {"name", "system", "kernel"}},
         {"hypervisor", {"present", "vendor"}},
+        {"steal", {"percent", "absent"}},
         {"power", {"governor", "boost", "currentMhz", "nominalMhz", "scheme"}},
         {"transparentHugePages", {}},
         {"loadAverage", {"start", "end"}},
@@ -163,6 +164,11 @@ TEST(Fingerprint, OfThisMachineInTheResultFile)
     }
     EXPECT_EQ(f["hypervisor"]["present"], expected.hypervisor);
     EXPECT_EQ(f["hypervisor"]["vendor"].is_string(), expected.hypervisor);
+    // Linux counts steal time: a per cent over the sweep, never absent.
+    ASSERT_TRUE(f["steal"]["percent"].is_number()) << f["steal"].dump();
+    EXPECT_GE(f["steal"]["percent"].get<double>(), 0.0);
+    EXPECT_LE(f["steal"]["percent"].get<double>(), 100.0);
+    EXPECT_TRUE(f["steal"]["absent"].is_null());
 
     EXPECT_EQ(f["cores"]["logical"], sysconf(_SC_NPROCESSORS_ONLN));
     utsname names_{};

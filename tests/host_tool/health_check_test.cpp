@@ -85,25 +85,6 @@ ToolResult tool(const ScratchDir& dir, std::vector<std::string> arguments)
     return runTool({std::move(arguments)}, dir);
 }
 
-// The lines of an output with each run of blanks made one and none at
-// either end, so that a table's line can be written down as its words.
-std::vector<std::string> squeezedLines(const std::string& out)
-{
-    std::vector<std::string> squeezed;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        std::string joined;
-        while (words >> word) {
-            joined += (joined.empty() ? "" : " ") + word;
-        }
-        squeezed.push_back(joined);
-    }
-    return squeezed;
-}
-
 void expectLines(const std::string& out, const std::vector<std::string>& expected)
 {
     const std::vector<std::string> lines = squeezedLines(out);
@@ -282,7 +263,7 @@ TEST(FleetCheck, AReferenceFromElsewhereIsRefusedInOneLine)
         {"another test's unit", changed("/kinds/0/cases/0/unit", "MFLOP/s"),
          "tarne_host: the reference ref.json: kinds/0/cases/0/unit: not MB/s\n"},
         {"a test of no name", changed("/kinds/0/cases/0/test", "GPU"),
-         "tarne_host: the reference ref.json: kinds/0/cases/0/test: not CPU, CACHE or RAM\n"},
+         "tarne_host: the reference ref.json: kinds/0/cases/0/test: not CPU, CACHE, RAM or LAT\n"},
         {"a count of machines beyond any", changed("/kinds/0/cases/0/machines", 1e30),
          "tarne_host: the reference ref.json: kinds/0/cases/0/machines: not a whole number from 1 to 1000000\n"},
     };

@@ -89,7 +89,7 @@ std::vector<Hostile> hostileFiles()
          "hostile.json: repetitions: not a whole number from 1 to 1000"},
         {"a huge copies count", patched("/cases/1/copies", "100000"),
          "hostile.json: cases/1/copies: not a whole number from 1 to 1024"},
-        {"an unknown test", patched("/cases/1/test", R"("GPU")"), "hostile.json: cases/1/test: not CPU, CACHE or RAM"},
+        {"an unknown test", patched("/cases/1/test", R"("GPU")"), "hostile.json: cases/1/test: not CPU, CACHE, RAM or LAT"},
         {"an unknown set", patched("/cases/0/set", R"("AVX")"), "hostile.json: cases/0/set: not SSE, SSE2 or 3DNow"},
         {"a case without its aggregate", withoutAggregate(), "hostile.json: cases/0/aggregate: missing"},
         {"a fingerprint's count as a string", patched("/fingerprint/cores/logical", R"("2")"),

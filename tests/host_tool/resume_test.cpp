@@ -90,7 +90,7 @@ void expectFinishedRunsOnly(const ScratchDir& dir, int earlier, int& finished)
 
 // What differs between two sweeps of the same runs on one machine: the
 // times, the folders they ran in, the machine's state of the moment (load,
-// free memory, clock) and the busy processes it saw.
+// free memory, clock, steal time) and the busy processes it saw.
 json masked(const json& sweep, const ScratchDir& dir)
 {
     const std::regex folders(std::regex_replace(dir.path(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&")
@@ -101,6 +101,7 @@ json masked(const json& sweep, const ScratchDir& dir)
     document["sweep"]["hostOverheadMs"] = nullptr;
     document["warnings"] = nullptr;
     document["fingerprint"]["loadAverage"] = nullptr;
+    document["fingerprint"]["steal"] = nullptr;
     document["fingerprint"]["memory"]["availableKb"] = nullptr;
     document["fingerprint"]["memory"]["swapFreeKb"] = nullptr;
     document["fingerprint"]["power"]["currentMhz"] = nullptr;

@@ -152,6 +152,11 @@ class Outputs(unittest.TestCase):
         cls.tool(["run", "--module", cls.stand_in("failing", 1000, 50), "-t", "cpu,cache,ram", "-s", "sse,sse2",
                   "-k", "4K", "-T", "1", "-r", "3", "--until-cv", "1", "--max-repetitions", "4", "--warmup", "1",
                   "--core", "0", "--json", "failing.json"], 1)
+        # The latency probe beside the module: a case without a set.
+        cls.tool(["run", "-t", "ram,lat", "-s", "sse2", "-k", "4K", "-T", "1", "-r", "1", "--json", "lat.json"], 0)
+        # The probe alone and beside one loader.
+        cls.tool(["run", "-t", "lat", "-k", "4K", "--load", "0,1", "--load-size", "4K", "-T", "1", "-r", "1",
+                  "--json", "loaded.json"], 0)
         # Two machines alike and one at half their figures, for the fleet.
         for name, base in (("fast1", 4000), ("fast2", 4000), ("slow", 2000)):
             cls.tool(["run", "--module", cls.stand_in(name, base, 1), "-t", "cpu,ram", "-s", "sse2", "-k", "4K",
@@ -181,6 +186,40 @@ class Outputs(unittest.TestCase):
         self.assertRefused(self.results, document, ["sweep", "complete"], "yes")
         self.assertRefused(self.results, document, ["sweep", "plan", 1, "copies"], 0)
         self.assertRefused(self.results, document, ["sweep", "plan", 0, "runs"], [])
+
+    def test_latency_cases_in_every_file(self):
+        document = self.assertValid(self.results, self.file("lat.json"))
+        self.assertEqual([(case["test"], case["set"], case["unit"]) for case in document["cases"]],
+                         [("RAM", "SSE2", "MB/s"), ("LAT", None, "ps")])
+        self.assertRefused(self.results, document, ["cases", 1, "set"], "SSE2")
+        self.assertRefused(self.results, document, ["cases", 1, "unit"], "MB/s")
+        self.assertRefused(self.results, document, ["cases", 1, "key"], "AV")
+        self.assertRefused(self.results, document, ["cases", 0, "set"], None)
+        self.tool(["compare", "lat.json", "lat.json", "--json", "lat-compare.json"], 0)
+        self.tool(["fleet", "lat.json", "lat.json", "--json", "lat-fleet.json"], 0)
+        self.tool(["reference", "lat.json", "-o", "lat-reference.json"], 0)
+        self.tool(["check", "--reference", "lat-reference.json", "lat.json", "--json", "lat-check.json"], 0)
+        for validator_, name, pointer in ((self.compare, "lat-compare.json", ["cases", 1]),
+                                          (self.fleet, "lat-fleet.json", ["cases", 1]),
+                                          (self.reference, "lat-reference.json", ["kinds", 0, "cases", 1]),
+                                          (self.check, "lat-check.json", ["machines", 0, "cases", 1])):
+            with self.subTest(name):
+                compared = self.assertValid(validator_, self.file(name))
+                self.assertRefused(validator_, compared, pointer + ["set"], "SSE")
+                self.assertRefused(validator_, compared, pointer + ["unit"], "MFLOP/s")
+
+    def test_loaded_latency(self):
+        document = self.assertValid(self.results, self.file("loaded.json"))
+        self.assertEqual([(case["load"], case["loadSizeKb"]) for case in document["cases"]], [(0, None), (1, 4)])
+        self.assertEqual(len(document["cases"][1]["runs"][0]["copies"]), 2)
+        self.assertRefused(self.results, document, ["cases", 1, "loadSizeKb"], None)
+        self.assertRefused(self.results, document, ["cases", 0, "loadSizeKb"], 4)
+        self.assertRefused(self.results, document, ["cases", 1, "runs", 0, "loadMbs"], "1000")
+        self.assertRefused(self.results, document, ["cases", 1, "load"], -1)
+        self.tool(["compare", "loaded.json", "loaded.json", "--json", "loaded-compare.json"], 0)
+        self.tool(["fleet", "loaded.json", "loaded.json", "--json", "loaded-fleet.json"], 0)
+        self.assertValid(self.compare, self.file("loaded-compare.json"))
+        self.assertValid(self.fleet, self.file("loaded-fleet.json"))
 
     def test_csv_keeps_copies_apart_under_the_documented_header(self):
         # As a reader of the CSV meets it: Python's csv module, rows grouped

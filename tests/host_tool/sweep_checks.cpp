@@ -78,12 +78,17 @@ std::string numberText(const json& value)
 
 std::string caseNameOf(const json& caseEntry)
 {
-    std::string name = caseEntry["test"].get<std::string>() + " " + caseEntry["set"].get<std::string>();
+    // A LAT case has no set (null).
+    std::string name = caseEntry["test"].get<std::string>()
+                       + (caseEntry["set"].is_null() ? "" : " " + caseEntry["set"].get<std::string>());
     if (!caseEntry["sizeKb"].is_null()) {
         name += " " + sizeName(caseEntry["sizeKb"].get<int>());
     }
     if (caseEntry.value("copies", 1) > 1) {
         name += " x" + std::to_string(caseEntry["copies"].get<int>());
+    }
+    if (caseEntry.value("load", 0) > 0) {
+        name += " load " + std::to_string(caseEntry["load"].get<int>());
     }
     return name;
 }
@@ -257,13 +262,13 @@ void expectCsvAgreesWithJson(const std::string& csv, const json& document)
     std::string line;
     ASSERT_TRUE(std::getline(text, line));
     EXPECT_EQ(line, "test,set,size_kb,copies,unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,"
-                    "cv,case_err_lines,detail");
+                    "cv,case_err_lines,detail,load,load_size_kb,load_mbs,overlap");
     for (const json& caseEntry : document["cases"]) {
         const json& aggregate = caseEntry["aggregate"];
         for (const json& run : caseEntry["runs"]) {
             ASSERT_TRUE(std::getline(text, line)) << "the CSV ends before a run of " << caseEntry.dump();
             const std::vector<std::string> fields = csvFields(line);
-            ASSERT_EQ(fields.size(), 17u) << line;
+            ASSERT_EQ(fields.size(), 21u) << line;
             EXPECT_EQ(fields[0], caseEntry["test"]);
             EXPECT_EQ(fields[1], caseEntry["set"]);
             EXPECT_EQ(fields[2], caseEntry["sizeKb"].is_null() ? "" : std::to_string(caseEntry["sizeKb"].get<int>()));
@@ -285,6 +290,10 @@ void expectCsvAgreesWithJson(const std::string& csv, const json& document)
             }
             EXPECT_EQ(fields[15], std::to_string(aggregate["errCount"].get<int>()));
             EXPECT_EQ(fields[16], run["detail"]);
+            EXPECT_EQ(fields[17], std::to_string(caseEntry.value("load", 0)));
+            EXPECT_EQ(fields[18], numberText(caseEntry.value("loadSizeKb", json())));
+            EXPECT_EQ(fields[19], numberText(run.value("loadMbs", json())));
+            EXPECT_NEAR(std::stod(fields[20]), run["overlap"].get<double>(), 1e-9);
         }
     }
     EXPECT_FALSE(std::getline(text, line)) << "a CSV line without a run: " << line;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-// "RAM SSE2 64K", "CPU SSE", "RAM SSE2 64K x2": as the table names a case.
+// "RAM SSE2 64K", "CPU SSE", "RAM SSE2 64K x2", "LAT 64K load 1": as the table names a case.
 std::string caseNameOf(const nlohmann::json& caseEntry);
 
 // The document's case of that name; a failure, and an empty entry, when it has none.

@@ -16,6 +16,10 @@ module_host::ChildLaunch toolLaunch(const ToolLaunch& launch, const ScratchDir& 
         // As `ulimit -v`, for the tool and every module it starts.
         start.emulator = {"prlimit", "--as=" + std::to_string(launch.addressSpaceBytes)};
     }
+    if (!launch.cpus.empty()) {
+        // A machine of fewer cores, as the tool counts its usable ones.
+        start.emulator.insert(start.emulator.end(), {"taskset", "-c", launch.cpus});
+    }
 #endif
     return start;
 }

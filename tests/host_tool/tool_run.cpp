@@ -4,12 +4,18 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 const std::string marker = TARNE_MARKER_WORD;
 
 std::string modulePath()
 {
     return module_host::moduleNextToThisProgram();
+}
+
+std::string latencyPath()
+{
+    return module_host::latencyNextToThisProgram();
 }
 
 std::string toolPath()
@@ -36,4 +42,21 @@ void writeFile(const std::string& path, const std::string& text)
 nlohmann::json readJson(const std::string& path)
 {
     return nlohmann::json::parse(readFile(path), nullptr, false);
+}
+
+std::vector<std::string> squeezedLines(const std::string& out)
+{
+    std::vector<std::string> squeezed;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        std::string joined;
+        while (words >> word) {
+            joined += (joined.empty() ? "" : " ") + word;
+        }
+        squeezed.push_back(joined);
+    }
+    return squeezed;
 }

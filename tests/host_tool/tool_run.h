@@ -15,6 +15,7 @@ extern const std::string marker;
 // tarne_host, and the module, beside this test program.
 std::string toolPath();
 std::string modulePath();
+std::string latencyPath(); // tarne_latency
 
 struct ToolLaunch {
     ToolLaunch(std::vector<std::string> words) : arguments(std::move(words)) {}
@@ -23,6 +24,7 @@ struct ToolLaunch {
     std::vector<std::string> environment; // NAME=VALUE, set for the tool
     // POSIX only:
     long long addressSpaceBytes = 0; // RLIMIT_AS for the tool and its modules, as `ulimit -v`
+    std::string cpus;                // the affinity of the tool and its modules, as `taskset -c 0,1`; "": this one's
 };
 
 struct ToolResult {
@@ -42,3 +44,7 @@ ToolResult runTool(const ToolLaunch& launch, const ScratchDir& dir, double timeo
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 nlohmann::json readJson(const std::string& path);
+
+// The lines of an output with each run of blanks made one and none at
+// either end, so that a table's line can be written down as its words.
+std::vector<std::string> squeezedLines(const std::string& out);

@@ -61,6 +61,9 @@ void writeWholeReport()
 TEST_F(HostAgreement, TheHostChecksAndReadsEveryReportTheModuleWrites)
 {
     for (host_tool::Test test : host_tool::allTests()) {
+        if (test == host_tool::Test::Lat) {
+            continue; // tarne_latency's report, not the module's: tests/latency and the host's latency sweep
+        }
         const module_host::TestFamily family =
             test == host_tool::Test::Ram ? module_host::TestFamily::Ram : module_host::TestFamily::CpuOrCache;
         // Each instruction set as tarne_host names it, and no set word at all.

@@ -71,10 +71,10 @@ TEST(Csv, OneLinePerRunWithItsCasesAggregates)
 {
     EXPECT_EQ(host_tool::sweepToCsv(twoCases()),
               "test,set,size_kb,copies,unit,repetition,outcome,exit_code,final,err_lines,seconds,median,min,max,cv,"
-              "case_err_lines,detail\n"
-              "CPU,SSE,,1,MFLOP/s,1,ok,0,4348,0,1.5,4427.5,4348,4507,0.02539355804,1,\n"
-              "CPU,SSE,,1,MFLOP/s,2,verification-errors,0,4507,1,1.25,4427.5,4348,4507,0.02539355804,1,1 ERR=1 line(s)\n"
-              "RAM,SSE2,64,1,MB/s,1,failed,3,,0,0.5,,,,,0,exit code 3\n");
+              "case_err_lines,detail,load,load_size_kb,load_mbs,overlap\n"
+              "CPU,SSE,,1,MFLOP/s,1,ok,0,4348,0,1.5,4427.5,4348,4507,0.02539355804,1,,0,,,1\n"
+              "CPU,SSE,,1,MFLOP/s,2,verification-errors,0,4507,1,1.25,4427.5,4348,4507,0.02539355804,1,1 ERR=1 line(s),0,,,1\n"
+              "RAM,SSE2,64,1,MB/s,1,failed,3,,0,0.5,,,,,0,exit code 3,0,,,1\n");
 }
 
 // One copy and two copies of the same case are two cases: a reader that
@@ -113,7 +113,7 @@ TEST(Csv, FieldsWithCommasQuotesOrLineEndsAreQuoted)
         sweep.cases = {caseOf({host_tool::Test::Cpu, InstructionSet::Sse2, 0}, {run})};
         const std::string csv = host_tool::sweepToCsv(sweep);
         const std::string line = csv.substr(csv.find('\n') + 1);
-        EXPECT_EQ(line, "CPU,SSE2,,1,MFLOP/s,1,ok,0,100,0,2,,,,,0," + c.field + "\n");
+        EXPECT_EQ(line, "CPU,SSE2,,1,MFLOP/s,1,ok,0,100,0,2,,,,,0," + c.field + ",0,,,1\n");
     }
 }
 

@@ -297,3 +297,35 @@ TEST(Fingerprint, ProcessTimesFromProcStat)
 }
 
 } // namespace
+
+// The steal column of /proc/stat's first line, and its share of the time
+// between two readings.
+TEST(StealTime, ReadFromProcStatAndTakenAsAShare)
+{
+    const std::optional<host_tool::CpuTicks> guest = host_tool::cpuTicksFromFiles(fixtures + "vm");
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(guest->total, 1000u); // user to steal; the guest columns are in user already
+    EXPECT_EQ(guest->steal, 30u);
+    // A kernel of before the steal column, and a system without /proc/stat.
+    EXPECT_FALSE(host_tool::cpuTicksFromFiles(fixtures + "no_cpufreq"));
+    EXPECT_FALSE(host_tool::cpuTicksFromFiles(fixtures + "amd_boost"));
+
+    struct Share {
+        host_tool::CpuTicks start;
+        host_tool::CpuTicks end;
+        std::optional<double> percent;
+    };
+    const Share shares[] = {
+        {{1000, 30}, {3000, 80}, 2.5},
+        {{1000, 30}, {3000, 30}, 0.0},
+        {{1000, 30}, {1000, 30}, std::nullopt}, // no time passed
+        {{1000, 30}, {3000, 20}, std::nullopt}, // a counter that went back
+    };
+    for (const Share& share : shares) {
+        const std::optional<double> percent = host_tool::stealPercentBetween(share.start, share.end);
+        ASSERT_EQ(percent.has_value(), share.percent.has_value());
+        if (percent) {
+            EXPECT_DOUBLE_EQ(*percent, *share.percent);
+        }
+    }
+}

@@ -174,3 +174,43 @@ TEST(NoiseGuard, AProcessBusierThanATenthOfACoreBesideTheSweep)
 }
 
 } // namespace
+
+// The warnings only the end of a sweep or its plan can give: a latency case
+// under a hypervisor, and steal time above 1 % of the processors' time.
+TEST(NoiseGuard, LatencyOnAVirtualMachineAndStealTime)
+{
+    struct Case {
+        const char* name;
+        bool hypervisor;
+        bool latencyCases;
+        std::optional<double> stealPercent;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a latency sweep on bare metal", false, true, 0.0, {}},
+        {"a latency sweep under a hypervisor", true, true, 0.0, {"latency-vm"}},
+        {"a bandwidth sweep under a hypervisor", true, false, 0.0, {}},
+        {"steal at the threshold", true, false, 1.0, {}},
+        {"steal above it, whatever ran", false, false, 1.5, {"steal"}},
+        {"steal not counted (Windows)", true, true, std::nullopt, {"latency-vm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fingerprint f = quietMachine();
+        f.hypervisor = c.hypervisor;
+        f.stealPercent = c.stealPercent;
+        std::vector<host_tool::NoiseWarning> warnings;
+        for (const std::optional<host_tool::NoiseWarning>& warning :
+             {host_tool::latencyOnVmWarning(f, c.latencyCases), host_tool::stealWarning(f)}) {
+            if (warning) {
+                warnings.push_back(*warning);
+            }
+        }
+        EXPECT_EQ(conditionsOf(warnings), c.expected);
+    }
+    Fingerprint f = quietMachine();
+    f.stealPercent = 3.25;
+    EXPECT_EQ(host_tool::stealWarning(f)->detail,
+              "steal time 3.2 % of the processors' time during the sweep, above 1 %: the hypervisor gave it to "
+              "other guests");
+}

@@ -261,6 +261,38 @@ TEST(Copies, OverlapIsTheShareOfTheLongestCopysTimeWhenAllRan)
     }
 }
 
+// A loaded LAT run: the probe's figure is the run's, the loaders' sum its
+// load figure, and its overlap the share of the probe's last seconds (its
+// steps) during which every loader ran.
+TEST(Copies, ALoadedRunIsTheProbesFigureBesideItsLoadersSum)
+{
+    struct Loaded {
+        const char* name;
+        std::vector<CopyRecord> copies; // the probe first
+        double overlap;
+        std::optional<long long> load;
+    };
+    const Loaded runs[] = {
+        {"loaders through the probe's steps", {copyOf(0, 0, 10, Outcome::Ok, 150000), copyOf(1, 7.9, 3, Outcome::Ok, 20000),
+                                                copyOf(2, 7.9, 3, Outcome::Ok, 21000)}, 1.0, 41000},
+        {"a loader late into the steps", {copyOf(0, 0, 10, Outcome::Ok, 150000), copyOf(1, 8.5, 3, Outcome::Ok, 20000)},
+         0.75, 20000},
+        {"a loader ended before the probe", {copyOf(0, 0, 10, Outcome::Ok, 150000), copyOf(1, 7.9, 1.6, Outcome::Ok, 20000)},
+         0.75, 20000},
+        {"a loader without a figure", {copyOf(0, 0, 10, Outcome::Ok, 150000), copyOf(1, 7.9, 3, Outcome::Ok, 20000),
+                                       copyOf(2, 7.9, 3, Outcome::Failed, 0)}, 1.0, std::nullopt},
+    };
+    for (const Loaded& loaded : runs) {
+        SCOPED_TRACE(loaded.name);
+        const host_tool::RunRecord run = host_tool::combineLoadedRun(loaded.copies, 2);
+        EXPECT_EQ(run.finalFigure, 150000);
+        EXPECT_EQ(run.periodic, std::vector<long long>{149999});
+        EXPECT_EQ(run.loadFigure, loaded.load);
+        EXPECT_NEAR(run.overlap, loaded.overlap, 1e-12);
+        EXPECT_EQ(run.copies.size(), loaded.copies.size());
+    }
+}
+
 TEST(Copies, TheRunsFigureIsTheSumOfEveryCopysFinalFigure)
 {
     const host_tool::RunRecord run = host_tool::combineCopies(

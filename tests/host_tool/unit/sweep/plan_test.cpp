@@ -176,7 +176,7 @@ TEST(Plan, EachRunIsGivenTheSettingsAndItsKeptReport)
     const CaseSpec ram{host_tool::Test::Ram, InstructionSet::Sse2, 64};
 
     const host_tool::RunSetup setup = host_tool::runSetupFor(settings, ram, 3);
-    EXPECT_EQ(setup.modulePath, "/opt/tarne/tarne_mark");
+    EXPECT_EQ(setup.copies.at(0).program, "/opt/tarne/tarne_mark");
     EXPECT_EQ(setup.marker, "QWERTYU");
     EXPECT_EQ(setup.seconds, 7);
     EXPECT_EQ(setup.grace, 12.5);
