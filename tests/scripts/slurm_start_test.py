@@ -55,6 +55,10 @@ class SlurmStartTest(unittest.TestCase):
         shutil.rmtree(self.scratch)
 
     def test_slurmd_that_does_not_start(self):
+        refused = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+        if refused.returncode != 0:
+            # There the Slurm test stops before any slurmd, as the next case shows.
+            self.skipTest("no mount namespace may be made here, so no slurmd is reached: " + refused.stderr.strip())
         # slurmd's error -> exit code, the NOT RUN line on standard output or the failure on standard error
         cases = [
             ("No filesystem mounted on /sys/fs/cgroup", 0,
