@@ -130,10 +130,17 @@ class Layout(report_test.Report):
         super().setUpClass()
         wide = json.loads(json.dumps(cls.sweep))
         wide["host"] = LONG_HOST
-        for case in wide["cases"]:
+        # Every case with a failure of several lines, its first and last
+        # words its own: rows that a sheet's end cuts through wherever the
+        # page's other parts put it, each seen whole or not by its own words.
+        for number, case in enumerate(wide["cases"]):
             for run in case["runs"]:
                 if run["outcome"] != "ok":
                     run["detail"] = LONG_DETAIL
+            if case["runs"][0]["outcome"] == "ok":
+                case["runs"][0]["outcome"] = "failed"
+                case["runs"][0]["detail"] = "row%dfirst the module ended with exit code 3 %s row%dlast" % (
+                    number, "after waiting " * 6, number)
         report_test.save(wide, cls.file("wide.json"))
         cls.browser = Browser(report_test.chromium_command)
 
