@@ -774,6 +774,10 @@ plant "check calls a higher latency faster" native host_tool/analysis/health_che
   ': last.verdict == CaseVerdict::Above ? ", slower"' ': last.verdict == CaseVerdict::Below ? ", slower"' \
   'host_tool_tests:LatencySweep.CheckCallsAHigherLatencySlower'
 
+plant "the report's latency on an axis from 0" native host_tool/pages/report_sweep.cpp \
+  'chart.logY = test == Test::Lat;' 'chart.logY = false;' \
+  'host_tool_tests:LatencySweep.TheReportDrawsLatencyOnALogAxis'
+
 # Latency under load.
 plant "a load count that is none let through" native host_tool/machine/core_order.cpp \
   'if (first < 0 || last < first) {

@@ -4,6 +4,7 @@
 #include "host_tool/pages/html_text.h"
 #include "host_tool/pictures/plot.h"
 #include "host_tool/pages/report_machine.h"
+#include "host_tool/pages/svg_axis.h"
 #include "host_tool/pages/svg_chart.h"
 
 #include <algorithm>
@@ -44,6 +45,12 @@ std::string sizeChart(const ResultsFile& file, Test test)
     chart.xLabel = "working-set size (log2 axis); dashed lines: the caches the system reports";
     chart.yLabel = axisLabel(test);
     chart.logX = true;
+    // Latencies span three decades from the first-level cache to memory:
+    // on an axis from 0 every cache's step would lie flat on the floor.
+    chart.logY = test == Test::Lat;
+    if (chart.logY) {
+        chart.yLabel += " (log10 axis)";
+    }
     for (int size : sizeTable(test)) {
         chart.xTicks.push_back({static_cast<double>(size), sizeLabel(size)});
     }
@@ -162,8 +169,7 @@ std::string loadChart(const ResultsFile& file)
     if (!loaded || chart.series.empty()) {
         return "";
     }
-    for (int i = 0; i <= 4; ++i) {
-        const double x = most * i / 4.0;
+    for (double x : roundTicks(0, most, 4)) {
         chart.xTicks.push_back({x, figureText(x)});
     }
     return svgLineChart(chart);

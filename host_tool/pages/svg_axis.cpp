@@ -54,6 +54,31 @@ double roundedUp(double value)
     return std::ceil(value / step - 1e-9) * step;
 }
 
+std::vector<double> decadeTicks(double low, double high)
+{
+    std::vector<double> ticks;
+    const bool fine = high <= low * 100 * (1 + 1e-9);
+    for (double decade = decadeBelow(low); decade <= high * (1 + 1e-9); decade *= 10) {
+        for (double factor : {1.0, 2.0, 5.0}) {
+            const double tick = decade * factor;
+            if ((factor == 1.0 || fine) && tick >= low * (1 - 1e-9) && tick <= high * (1 + 1e-9)) {
+                ticks.push_back(tick);
+            }
+        }
+    }
+    return ticks;
+}
+
+double decadeBelow(double value)
+{
+    return std::pow(10.0, std::floor(std::log10(value) + 1e-9));
+}
+
+double decadeAbove(double value)
+{
+    return std::pow(10.0, std::ceil(std::log10(value) - 1e-9));
+}
+
 std::string px(double value)
 {
     return fixed(value, 1);

@@ -11,7 +11,7 @@ struct Scale {
     double high = 1;
     double from = 0; // pixels of low and high
     double to = 1;
-    bool log2 = false;
+    bool log2 = false; // a logarithmic scale: any base draws the same
 
     double at(double value) const;
 };
@@ -22,6 +22,14 @@ std::vector<double> roundTicks(double low, double high, int count);
 
 // The smallest round tick at or above value: the top of an axis from 0.
 double roundedUp(double value);
+
+// The powers of ten from low to high, with 2 and 5 times each between them
+// where the range spans two decades or fewer: a logarithmic axis's ticks.
+std::vector<double> decadeTicks(double low, double high);
+
+// The power of ten at or below a positive value, and at or above it.
+double decadeBelow(double value);
+double decadeAbove(double value);
 
 // A pixel coordinate with one decimal.
 std::string px(double value);

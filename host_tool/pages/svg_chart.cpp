@@ -5,6 +5,7 @@
 #include "host_tool/pages/svg_axis.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace host_tool {
 
@@ -34,11 +35,12 @@ std::string keyHtml(const std::vector<ChartSeries>& series)
     return key + "</figcaption>";
 }
 
-// The y axis from 0: grid lines, their values and the axis's label.
+// The y axis, from 0 or logarithmic: grid lines, their values and the
+// axis's label.
 std::string yAxis(const Scale& y, const std::string& label)
 {
     std::string svg;
-    for (double tick : roundTicks(0, y.high, 5)) {
+    for (double tick : y.log2 ? decadeTicks(y.low, y.high) : roundTicks(0, y.high, 5)) {
         const std::string at = px(y.at(tick));
         svg += "<line class=\"grid\" x1=\"" + px(left) + "\" x2=\"" + px(width - right) + "\" y1=\"" + at + "\" y2=\""
                + at + "\"/><text class=\"tick\" x=\"" + px(left - 6) + "\" y=\"" + at
@@ -67,6 +69,14 @@ std::string pointNote(const ChartPoint& point)
     return point.note.empty() ? "" : "<title>" + htmlEscaped(point.note) + "</title>";
 }
 
+double lowestOf(const std::vector<ChartPoint>& points, double start)
+{
+    for (const ChartPoint& point : points) {
+        start = std::min({start, point.y, point.low.value_or(point.y)});
+    }
+    return start;
+}
+
 double highestOf(const std::vector<ChartPoint>& points, double start)
 {
     for (const ChartPoint& point : points) {
@@ -88,6 +98,7 @@ std::string svgLineChart(const LineChart& chart)
 {
     double xLow = 0;
     double xHigh = 0;
+    double yLow = std::numeric_limits<double>::infinity();
     double yHigh = 0;
     bool any = false;
     for (const ChartSeries& series : chart.series) {
@@ -96,6 +107,7 @@ std::string svgLineChart(const LineChart& chart)
             xHigh = any ? std::max(xHigh, point.x) : point.x;
             any = true;
         }
+        yLow = lowestOf(series.points, yLow);
         yHigh = highestOf(series.points, yHigh);
     }
     if (!any) {
@@ -105,7 +117,10 @@ std::string svgLineChart(const LineChart& chart)
     // log2 axis, half a count on a linear one.
     Scale x{chart.logX ? xLow / 1.5 : xLow - 0.5, chart.logX ? xHigh * 1.5 : xHigh + 0.5, left, width - right,
             chart.logX};
-    const Scale y{0, roundedUp(yHigh), height - bottom, top, false};
+    // A logarithmic axis needs figures above 0; one from 0 serves otherwise.
+    const Scale y = chart.logY && yLow > 0
+                        ? Scale{decadeBelow(yLow), decadeAbove(yHigh), height - bottom, top, true}
+                        : Scale{0, roundedUp(yHigh), height - bottom, top, false};
     std::string svg = svgOpen(chart.title, height) + yAxis(y, chart.yLabel);
     for (const ChartTick& tick : chart.xTicks) {
         if (tick.x >= x.low && tick.x <= x.high) {

@@ -43,12 +43,14 @@ struct LineChart {
     std::string xLabel;
     std::string yLabel;
     bool logX = false;
+    bool logY = false; // for figures that span decades, as latencies do
     std::vector<ChartTick> xTicks; // the x axis's labels
     std::vector<ChartMark> marks;
     std::vector<ChartSeries> series;
 };
 
-// The y axis starts at 0, as figures are compared by their ratio.
+// The y axis starts at 0, as figures are compared by their ratio, or is
+// logarithmic (logY) where they span decades.
 std::string svgLineChart(const LineChart& chart);
 
 struct Bar {

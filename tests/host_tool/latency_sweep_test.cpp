@@ -502,5 +502,48 @@ TEST(LatencySweep, CheckCallsAHigherLatencySlower)
     EXPECT_EQ(lineStarting(result.out, "same "), "same healthy Same CPU, 8 cores") << result.out;
 }
 
+// The report page draws latency on a logarithmic axis: 1, 10 and 100 ns sit
+// a decade apart, so a cache's step shows however far memory lies above it
+// (on an axis from 0 the first two would share the floor).
+TEST(LatencySweep, TheReportDrawsLatencyOnALogAxis)
+{
+    ScratchDir dir;
+    json document = json::parse(resultsFile(100000, 5000));
+    const json memory = document["cases"][0];
+    document["cases"] = json::array();
+    for (const auto& [sizeKb, picoseconds] : std::vector<std::pair<int, double>>{{4, 1000}, {1024, 10000}, {65536, 100000}}) {
+        json entry = memory;
+        entry["sizeKb"] = sizeKb;
+        entry["aggregate"]["median"] = entry["aggregate"]["min"] = entry["aggregate"]["max"] = picoseconds;
+        for (json& run : entry["runs"]) {
+            run["final"] = picoseconds;
+        }
+        document["cases"].push_back(entry);
+    }
+    writeFile(dir.file("r.json"), document.dump());
+    const ToolResult result = runTool({{"report", "r.json", "-o", "r.html"}}, dir);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string page = readFile(dir.file("r.html"));
+    const size_t from = page.find("aria-label=\"LAT");
+    ASSERT_NE(from, std::string::npos) << page;
+    const std::string chart = page.substr(from, page.find("</svg>", from) - from);
+    // The y axis's labels (anchored at their end) and the points' heights.
+    std::vector<std::string> ticks;
+    const std::string tick = "text-anchor=\"end\" dominant-baseline=\"middle\">";
+    for (size_t at = chart.find(tick); at != std::string::npos; at = chart.find(tick, at + 1)) {
+        ticks.push_back(chart.substr(at + tick.size(), chart.find('<', at) - at - tick.size()));
+    }
+    // Two decades: each with its 2 and 5 between.
+    EXPECT_EQ(ticks, (std::vector<std::string>{"1000", "2000", "5000", "10000", "20000", "50000", "100000"})) << chart;
+    std::vector<double> heights;
+    for (size_t at = chart.find("<circle cx=\""); at != std::string::npos; at = chart.find("<circle cx=\"", at + 1)) {
+        const size_t cy = chart.find("cy=\"", at) + 4;
+        heights.push_back(std::stod(chart.substr(cy, chart.find('"', cy) - cy)));
+    }
+    ASSERT_EQ(heights.size(), 3u) << chart;
+    EXPECT_NEAR(heights[1], (heights[0] + heights[2]) / 2, 1.0) << "10 ns halfway between 1 and 100 ns";
+    EXPECT_GT(heights[0] - heights[2], 100.0) << "a decade is drawn tall";
+}
+
 } // namespace
 } // namespace latency_sweep
