@@ -10,6 +10,7 @@
 #   package  apt install of build/packages' .deb (scripts/package.sh makes it),
 #            a sweep with tarne_host from PATH, then apt remove, after which
 #            none of the package's files may be left
+# Each root is removed when its step ends (TARNE_KEEP_ROOT=1 keeps them).
 # Not part of the test command: it downloads whole systems.
 # Usage: scripts/try-fresh-debian.sh [first|tests|container|package]... (default: first)
 set -euo pipefail
@@ -26,6 +27,18 @@ release_root() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
   mounted=()
+  # Each root takes about 7 GB once the test command has run in it: removed
+  # when done with (TARNE_KEEP_ROOT=1 keeps it to look into), never while
+  # anything is still mounted below it, and never past its own file system.
+  [ -n "$root" ] || return 0
+  if [ -n "${TARNE_KEEP_ROOT:-}" ]; then
+    echo "== kept $root"
+  elif grep -qF " ${root%/root}" /proc/mounts; then
+    echo "== left $root: something is still mounted below it"
+  else
+    rm -rf --one-file-system "${root%/root}"
+  fi
+  root=
 }
 trap release_root EXIT
 

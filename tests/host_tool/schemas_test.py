@@ -330,7 +330,7 @@ class Outputs(unittest.TestCase):
         self.assertEqual([machine["state"] for machine in document["machines"]],
                          ["healthy", "unhealthy", "unhealthy", "failed", "missing", "unreadable", "unknown-kind"])
         verdicts = {case["verdict"] for machine in document["machines"] for case in machine["cases"]}
-        self.assertEqual(verdicts, {"within", "below", "above", "missing"})
+        self.assertEqual(verdicts, {"within", "below", "above", "missing"}, json.dumps(document["machines"][:3])[:4000])
         self.assertIsNone(document["machines"][6]["kind"])
         self.assertRefused(self.check, document, ["machines", 0, "why"], "slow")
         self.assertRefused(self.check, document, ["machines", 1, "state"], "slow")
