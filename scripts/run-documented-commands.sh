@@ -73,7 +73,7 @@ packages_group() {
   # The version, as README says, with the commit it was built from.
   in_doc README.md '`tarne_host --version` prints it with the commit'
   entry "tarne_host --version (README.md)"
-  build/release/tarne_host --version | grep -qE '^tarne_host [0-9]+\.[0-9]+\.[0-9]+ '
+  build/release/tarne_host --version | grep -E '^tarne_host [0-9]+\.[0-9]+\.[0-9]+ ' >/dev/null
 
   # The packages, as README names the command, then checked as a person
   # meets them (the Windows zip under Wine only in the full Windows tier).
@@ -89,7 +89,7 @@ packages_group() {
   # Where a version is installed already (as while another clone's fleet
   # test has it on this machine), apt names it, or says this one is there.
   apt-get install -s "./build/packages/tarne-mark_${version}_amd64.deb" \
-    | grep -qE "^Inst tarne-mark (\[[^]]*\] )?\($version |^tarne-mark is already the newest version \($version\)"
+    | grep -E "^Inst tarne-mark (\[[^]]*\] )?\($version |^tarne-mark is already the newest version \($version\)" >/dev/null
 
   # The manual pages README and the usage notes point to, as the release
   # build made them for the package.
@@ -99,8 +99,9 @@ packages_group() {
   in_doc docs/usage.md 'man tarne_host'
   entry "man tarne_host, man tarne_mark, man tarne_latency (README.md, docs/usage.md), from the release build"
   for page in tarne_host tarne_mark tarne_latency; do
-    # grep reads the whole page: with -q it could end first, and man then
-    # failed on the closed pipe (seen once in a fresh Debian root).
+    # grep reads the whole page here and below: with -q it could end first,
+    # and the writer then failed on the closed pipe (seen once with man in a
+    # fresh Debian root).
     MANWIDTH=80 man -l "build/release/install_files/$page.1.gz" | grep '^EXIT STATUS$' >/dev/null
   done
 
@@ -115,7 +116,7 @@ packages_group() {
   in_doc README.md 'cmake --install build/release'
   entry "cmake --install, into a scratch prefix (README.md)"
   cmake --install build/release --prefix "$scratch/usr" >/dev/null
-  (cd "$scratch" && usr/bin/tarne_host run -t cpu -s sse -T 1 -r 1 | grep -qE '^CPU SSE .* ok$')
+  (cd "$scratch" && usr/bin/tarne_host run -t cpu -s sse -T 1 -r 1 | grep -E '^CPU SSE .* ok$' >/dev/null)
 }
 
 # The rest, on the native build.
