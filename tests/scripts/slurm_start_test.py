@@ -101,4 +101,4 @@ class SlurmStartTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)  # a skip shows its reason in the closing summary
