@@ -48,6 +48,13 @@ in_doc() { # document text
 
 entry() { echo "== documented: $* (at $SECONDS s)"; }
 
+# A command made smaller for a machine with one core is said so, in the
+# closing summary too when the test command runs this.
+fewer_cores() { # what
+  echo "note: one core here: $1"
+  if [ -f build/run-record ]; then echo "note: one core here: $1" >> build/run-record; fi
+}
+
 # The release builds and what uses them.
 packages_group() {
   # The first of README's two commands, as it stands: it installs what
@@ -155,8 +162,8 @@ others_group() {
   in_doc README.md "$scaling"
   in_doc docs/usage.md "$scaling"
   entry "the scaling with copies (README.md, docs/usage.md)"
-  copies=1
-  [ "$(nproc)" -ge 2 ] && copies=1,2
+  copies=1,2
+  if [ "$(nproc)" -lt 2 ]; then copies=1; fewer_cores "the scaling command ran with one copy, not 1,2"; fi
   build/native/tarne_host run --tests ram --sets sse2 --sizes 64K --copies "$copies" -T 1 -r 1 \
     --json "$scratch/scaling.json" --plot "$scratch/scaling.png"
   grep -q '"copies": 1,' "$scratch/scaling.json"
@@ -166,8 +173,8 @@ others_group() {
   loaded='build/native/tarne_host run --tests lat --sizes 256M --load 0,1,2,4 -T 5 -r 1 --json loaded.json'
   in_doc docs/usage.md "$loaded"
   entry "latency under load (docs/usage.md)"
-  load=0
-  [ "$(nproc)" -ge 2 ] && load=0,1
+  load=0,1
+  if [ "$(nproc)" -lt 2 ]; then load=0; fewer_cores "latency under load ran the probe alone, with no loader"; fi
   build/native/tarne_host run --tests lat --sizes 4K --load "$load" --load-size 4K -T 1 -r 1 \
     --json "$scratch/loaded.json"
   grep -q '"load": 0' "$scratch/loaded.json"
